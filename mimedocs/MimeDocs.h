@@ -1,0 +1,94 @@
+// TMimeDoc: one Internet mail message as text lines, and the three views derived from it:
+// decoded header values, body text, and decoded attachments. Every change of Source parses
+// the whole message again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/Errors.h"
+#include "classlib/MemoryStream.h"
+#include "classlib/StringList.h"
+
+namespace mimedocs {
+
+// Content-Transfer-Encoding of an entity.
+enum TransferEncoding : std::uint8_t {
+    encNone = 0,
+    encBase64 = 1,
+    encQuotedPrintable = 2,
+    encUUEncode = 3,
+};
+
+// One decoded attachment.
+class TAttachment : public TObject {
+public:
+    TMemoryStream Data;
+    std::string ContentType;  // upper-cased, without parameters; empty for embedded uuencode
+    std::string FileName;     // the name to offer when saving; may be empty
+
+    // FileName, or "*." followed by the extension registered for ContentType.
+    std::string DisplayName() const;
+};
+
+// "." and the first extension the MIME database lists for the type, or empty.
+std::string ExtensionForContentType(std::string_view contentType);
+
+// The value of the first "name=" parameter of a header line (quotes removed), or empty.
+std::string ExtractName(std::string_view line);
+
+class TMimeDoc {
+public:
+    using Lines = std::span<const std::string_view>;
+
+    TMimeDoc();
+    ~TMimeDoc();
+    TMimeDoc(const TMimeDoc&) = delete;
+    TMimeDoc& operator=(const TMimeDoc&) = delete;
+
+    TStringList& Source() { return source_; }
+    const TStringList& Source() const { return source_; }
+    TStringList& Header() { return header_; }
+    const TStringList& Header() const { return header_; }
+    TStringList& Body() { return body_; }
+    const TStringList& Body() const { return body_; }
+    // Display name as text, the TAttachment as object; read-only for callers.
+    const TStringList& Attachments() const { return attachments_; }
+
+    // Copy the given list's entries into the component's own list; SetSource parses once.
+    void SetSource(const TStringList& lines) { source_.Assign(lines); }
+    void SetHeader(const TStringList& lines) { header_.Assign(lines); }
+    void SetBody(const TStringList& lines) { body_.Assign(lines); }
+
+    // The record of attachment `index`; EStringListError outside 0..Count-1.
+    TAttachment& GetAttachment(int index) const;
+
+    void Clear();
+    void ClearAttachments();
+
+    // Parses Source again; runs on every change notification of Source.
+    void ParseSource();
+
+private:
+    struct HeaderField;
+    class HeaderScan;
+
+    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth);
+    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth);
+    void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,
+                       Lines bodyLines);
+    void AddPlainText(TransferEncoding encoding, Lines bodyLines);
+    TAttachment& NewAttachment(std::string contentType, std::string fileName);
+
+    TStringList source_;
+    TStringList header_;
+    TStringList body_;
+    TStringList attachments_;
+    std::vector<std::unique_ptr<TAttachment>> records_;
+};
+
+}  // namespace mimedocs

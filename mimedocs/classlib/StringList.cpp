@@ -1,0 +1,319 @@
+#include "classlib/StringList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/Errors.h"
+
+namespace mimedocs {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+// Texts at least this long get a block of their own instead of sharing one.
+constexpr std::size_t kOwnBlockThreshold = kBlockSize / 4;
+
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+// Views of the lines of `text`: split at CR, LF or CR LF; a final line end adds no entry.
+void SplitLines(std::string_view text, std::vector<std::string_view>& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* lf = nullptr;  // the next LF at or after p, or end; kept so that a long run
+                               // of bare CRs is not scanned again for every line
+    while (p < end) {
+        if (lf == nullptr || lf < p) {
+            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            if (lf == nullptr)
+                lf = end;
+        }
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
+        if (cr != nullptr) {
+            out.emplace_back(p, cr - p);
+            p = cr + 1;
+            if (p < end && *p == '\n')
+                ++p;
+            continue;
+        }
+        out.emplace_back(p, lf - p);
+        p = lf == end ? end : lf + 1;
+    }
+}
+
+// Reads the whole file; other programs may read it meanwhile.
+std::string ReadWholeFile(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(fileName);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        throw EFOpenError(fileName);
+    std::string text;
+    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
+    text.resize(capacity);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0)
+            throw EFOpenError(fileName);
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    return text;
+}
+
+}  // namespace
+
+void TStringList::CheckIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EStringListError(index);
+}
+
+std::string_view TStringList::Get(int index) const
+{
+    CheckIndex(index);
+    return texts_[static_cast<std::size_t>(index)];
+}
+
+TObject* TStringList::Objects(int index) const
+{
+    CheckIndex(index);
+    return objects_[static_cast<std::size_t>(index)];
+}
+
+std::string_view TStringList::Store(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    liveBytes_ += text.size();
+    if (text.size() >= kOwnBlockThreshold) {
+        blocks_.emplace_back(text);
+        return blocks_.back();
+    }
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size() ||
+        blocks_.back().capacity() < kBlockSize) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlockSize);
+    }
+    std::string& block = blocks_.back();
+    const std::size_t at = block.size();
+    block.append(text);  // within the reserved capacity: the block does not move
+    return std::string_view(block).substr(at, text.size());
+}
+
+std::string_view TStringList::Adopt(std::string&& text)
+{
+    if (text.size() < kOwnBlockThreshold)
+        return Store(text);
+    liveBytes_ += text.size();
+    blocks_.push_back(std::move(text));  // a heap buffer: moving it kept its address
+    return blocks_.back();
+}
+
+// Text of a replaced or deleted entry stays in its block until the dead text outweighs the
+// live text; then the live entries are packed anew, so repeated replacing stays linear.
+void TStringList::Forget(std::string_view text)
+{
+    liveBytes_ -= text.size();
+    deadBytes_ += text.size();
+    if (deadBytes_ <= liveBytes_ + kBlockSize)
+        return;
+    std::deque<std::string> old;
+    old.swap(blocks_);
+    liveBytes_ = 0;
+    deadBytes_ = 0;
+    for (auto& t : texts_)
+        t = Store(t);
+}
+
+void TStringList::Changed()
+{
+    if (updateCount_ == 0 && onChange_)
+        onChange_();
+}
+
+void TStringList::EndUpdate()
+{
+    if (updateCount_ > 0 && --updateCount_ == 0)
+        Changed();
+}
+
+void TStringList::Put(int index, std::string_view text)
+{
+    CheckIndex(index);
+    auto& slot = texts_[static_cast<std::size_t>(index)];
+    const std::string_view old = slot;
+    slot = Store(text);
+    Forget(old);
+    Changed();
+}
+
+int TStringList::Add(std::string_view text)
+{
+    return AddObject(text, nullptr);
+}
+
+int TStringList::AddObject(std::string_view text, TObject* object)
+{
+    texts_.push_back(Store(text));
+    objects_.push_back(object);
+    Changed();
+    return Count() - 1;
+}
+
+int TStringList::Add(std::string&& text)
+{
+    texts_.push_back(Adopt(std::move(text)));
+    objects_.push_back(nullptr);
+    Changed();
+    return Count() - 1;
+}
+
+void TStringList::Delete(int index)
+{
+    CheckIndex(index);
+    const std::string_view old = texts_[static_cast<std::size_t>(index)];
+    texts_.erase(texts_.begin() + index);
+    objects_.erase(objects_.begin() + index);
+    Forget(old);
+    Changed();
+}
+
+void TStringList::Clear()
+{
+    if (texts_.empty())
+        return;
+    texts_.clear();
+    objects_.clear();
+    blocks_.clear();
+    liveBytes_ = 0;
+    deadBytes_ = 0;
+    Changed();
+}
+
+void TStringList::Assign(const TStringList& other)
+{
+    if (&other == this) {
+        BeginUpdate();
+        EndUpdate();
+        return;
+    }
+    BeginUpdate();
+    try {
+        Clear();
+        std::size_t total = 0;
+        for (auto t : other.texts_)
+            total += t.size();
+        // One block for all of the other list's text.
+        std::string all;
+        all.reserve(total);
+        for (auto t : other.texts_)
+            all.append(t);
+        texts_.reserve(other.texts_.size());
+        objects_ = other.objects_;
+        if (total > 0) {
+            blocks_.push_back(std::move(all));
+            liveBytes_ = total;
+        }
+        const char* p = blocks_.empty() ? nullptr : blocks_.back().data();
+        for (auto t : other.texts_) {
+            texts_.emplace_back(t.empty() ? std::string_view{} : std::string_view(p, t.size()));
+            p += t.size();
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStringList::ReplaceAll(std::string&& text)
+{
+    BeginUpdate();
+    Clear();
+    const auto zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    if (!text.empty()) {
+        liveBytes_ = text.size();
+        blocks_.push_back(std::move(text));
+        SplitLines(blocks_.back(), texts_);
+        objects_.assign(texts_.size(), nullptr);
+    }
+    EndUpdate();
+}
+
+void TStringList::LoadFromFile(const std::string& fileName)
+{
+    ReplaceAll(ReadWholeFile(fileName));  // reads before anything changes
+}
+
+void TStringList::SetText(std::string text)
+{
+    ReplaceAll(std::move(text));
+}
+
+int TStringList::IndexOfName(std::string_view name) const
+{
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const auto eq = texts_[i].find('=');
+        if (eq != std::string_view::npos && SameTextAscii(texts_[i].substr(0, eq), name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string_view TStringList::Value(std::string_view name) const
+{
+    const int i = IndexOfName(name);
+    if (i < 0)
+        return {};
+    const auto text = texts_[static_cast<std::size_t>(i)];
+    return text.substr(text.find('=') + 1);
+}
+
+void TStringList::SetValue(std::string_view name, std::string_view value)
+{
+    const int i = IndexOfName(name);
+    if (value.empty()) {
+        if (i >= 0)
+            Delete(i);
+        return;
+    }
+    std::string entry;
+    entry.reserve(name.size() + 1 + value.size());
+    entry.append(name).append("=").append(value);
+    if (i >= 0)
+        Put(i, entry);
+    else
+        Add(std::move(entry));
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,90 @@
+// An ordered list of 8-bit text entries, each with an optional object reference, with a
+// change notification. Entries are views into text the list owns: a file loaded from disk
+// stays one block and its lines point into it, so a message of a million lines costs one
+// read and one small record per line.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mimedocs {
+
+// Root of the objects a list entry may refer to. The list never owns them.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+class TStringList {
+public:
+    using ChangeHandler = std::function<void()>;
+
+    TStringList() = default;
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+
+    int Count() const { return static_cast<int>(texts_.size()); }
+    bool Empty() const { return texts_.empty(); }
+
+    // Entry i; the view stays valid until the entry is replaced or the list is emptied.
+    std::string_view Get(int index) const;
+    std::string_view operator[](int index) const { return Get(index); }
+    TObject* Objects(int index) const;
+
+    void Put(int index, std::string_view text);
+    int Add(std::string_view text);
+    int AddObject(std::string_view text, TObject* object);
+    // Takes over `text` without copying it; for large decoded texts.
+    int Add(std::string&& text);
+    void Delete(int index);
+    void Clear();
+
+    // Empties this list and appends every entry of `other` with its object; notifies once.
+    void Assign(const TStringList& other);
+
+    // Reads the whole file, cuts it at the first zero byte and splits it at CR, LF or CR LF.
+    // A file that cannot be opened raises EFOpenError and leaves the list as it was.
+    void LoadFromFile(const std::string& fileName);
+    // The same split, for text already in memory.
+    void SetText(std::string text);
+
+    // Name-value entries ("NAME=value"): the first entry whose text before its first "="
+    // equals `name` (ASCII case-insensitive), or -1.
+    int IndexOfName(std::string_view name) const;
+    std::string_view Value(std::string_view name) const;
+    // A non-empty value replaces that entry or appends one; an empty value deletes it.
+    void SetValue(std::string_view name, std::string_view value);
+
+    // Changes inside an update bracket notify once, when the outermost bracket closes.
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
+
+    // All entries, for read-only walks over the list.
+    std::span<const std::string_view> Lines() const { return texts_; }
+
+private:
+    void Changed();
+    void CheckIndex(int index) const;
+    std::string_view Store(std::string_view text);
+    std::string_view Adopt(std::string&& text);
+    void Forget(std::string_view text);
+    void ReplaceAll(std::string&& text);
+
+    std::vector<std::string_view> texts_;
+    std::vector<TObject*> objects_;
+    // Owned text: small entries are packed into shared blocks, large ones get a block of
+    // their own. A block never reallocates, so views into it stay valid.
+    std::deque<std::string> blocks_;
+    std::size_t liveBytes_ = 0;
+    std::size_t deadBytes_ = 0;
+    int updateCount_ = 0;
+    ChangeHandler onChange_;
+};
+
+}  // namespace mimedocs

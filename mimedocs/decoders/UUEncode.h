@@ -1,0 +1,21 @@
+// Uuencode, one encoded line at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mimedocs {
+
+// (code - 32) AND 63, so space and "`" both count 0.
+inline unsigned UUValue(char ch)
+{
+    return (static_cast<unsigned char>(ch) - 32u) & 63u;
+}
+
+// Appends the bytes the line's length character announces. Positions past the end of a
+// short line count as 0; nothing outside the line is read.
+void DecodeUULineTo(std::string_view line, std::string& out);
+
+std::string DecodeUULine(std::string_view line);
+
+}  // namespace mimedocs
