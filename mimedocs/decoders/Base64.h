@@ -15,6 +15,28 @@ struct Base64State {
     int count = 0;  // characters of the current group seen, 0..3
 };
 
+inline constexpr std::string_view Base64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Marks in the decode table. Both lie outside 0..63 in bits the alphabet never uses, so one
+// test of the OR of four entries tells whether a group of four is plain alphabet.
+inline constexpr std::uint8_t Base64Pad = 0x40;   // "="
+inline constexpr std::uint8_t Base64Skip = 0x80;  // anything else outside the alphabet
+
+// Indexed by a character's 8-bit code: its 6-bit value, or one of the marks above.
+constexpr std::array<std::uint8_t, 256> BuildBase64Table()
+{
+    std::array<std::uint8_t, 256> table{};
+    table.fill(Base64Skip);
+    for (std::size_t i = 0; i < Base64Alphabet.size(); ++i)
+        table[static_cast<unsigned char>(Base64Alphabet[i])] = static_cast<std::uint8_t>(i);
+    table[static_cast<unsigned char>('=')] = Base64Pad;
+    return table;
+}
+
+// Built at compile time, so it is complete before any decoding can run.
+inline constexpr std::array<std::uint8_t, 256> Base64DecodeTable = BuildBase64Table();
+
 // Appends the bytes of `text` to `out`, carrying partial groups over in `state`.
 // Characters outside the alphabet are skipped; "=" ends the current group.
 void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state);
