@@ -1,6 +1,47 @@
 #include "decoders/UUEncode.h"
-// STUB: to be written.
+
+#include <algorithm>
+
 namespace mimedocs {
-void DecodeUULineTo(std::string_view, std::string&) {}
-std::string DecodeUULine(std::string_view line) { std::string out; DecodeUULineTo(line, out); return out; }
+
+void DecodeUULineTo(std::string_view line, std::string& out)
+{
+    if (line.empty())
+        return;
+    const std::size_t n = UUValue(line[0]);
+    const std::size_t start = out.size();
+    out.resize(start + n);
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const std::string_view data = line.substr(1);
+
+    // Whole groups of four characters that the line really holds, three bytes each.
+    const std::size_t groups = std::min(n / 3, data.size() / 4);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const unsigned c0 = UUValue(data[4 * g]);
+        const unsigned c1 = UUValue(data[4 * g + 1]);
+        const unsigned c2 = UUValue(data[4 * g + 2]);
+        const unsigned c3 = UUValue(data[4 * g + 3]);
+        dst[3 * g] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
+        dst[3 * g + 1] = static_cast<unsigned char>((c1 << 4) | (c2 >> 2));
+        dst[3 * g + 2] = static_cast<unsigned char>((c2 << 6) | c3);
+    }
+
+    // The rest: a last partial group, or a line shorter than its length character says,
+    // whose missing positions count 0.
+    const auto at = [&](std::size_t k) { return k < data.size() ? UUValue(data[k]) : 0u; };
+    for (std::size_t j = 3 * groups; j < n; ++j) {
+        const std::size_t r = j % 3;
+        const std::size_t k = 4 * (j / 3) + r;
+        const unsigned shift = static_cast<unsigned>(2 + 2 * r);
+        dst[j] = static_cast<unsigned char>((at(k) << shift) | (at(k + 1) >> (6 - shift)));
+    }
 }
+
+std::string DecodeUULine(std::string_view line)
+{
+    std::string out;
+    DecodeUULineTo(line, out);
+    return out;
+}
+
+}  // namespace mimedocs
