@@ -74,9 +74,6 @@ public:
     void ParseSource();
 
 private:
-    struct HeaderField;
-    class HeaderScan;
-
     void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth);
     void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth);
     void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,

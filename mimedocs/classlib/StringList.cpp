@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "classlib/Ascii.h"
 #include "classlib/Errors.h"
 
 namespace mimedocs {
@@ -19,16 +20,11 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // Texts at least this long get a block of their own instead of sharing one.
 constexpr std::size_t kOwnBlockThreshold = kBlockSize / 4;
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+                      [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 // Views of the lines of `text`: split at CR, LF or CR LF; a final line end adds no entry.
@@ -188,7 +184,7 @@ int TStringList::AddObject(std::string_view text, TObject* object)
     return Count() - 1;
 }
 
-int TStringList::Add(std::string&& text)
+int TStringList::AddOwned(std::string&& text)
 {
     texts_.push_back(Adopt(std::move(text)));
     objects_.push_back(nullptr);
@@ -313,7 +309,7 @@ void TStringList::SetValue(std::string_view name, std::string_view value)
     if (i >= 0)
         Put(i, entry);
     else
-        Add(std::move(entry));
+        AddOwned(std::move(entry));
 }
 
 }  // namespace mimedocs

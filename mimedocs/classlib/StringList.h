@@ -40,7 +40,7 @@ public:
     int Add(std::string_view text);
     int AddObject(std::string_view text, TObject* object);
     // Takes over `text` without copying it; for large decoded texts.
-    int Add(std::string&& text);
+    int AddOwned(std::string&& text);
     void Delete(int index);
     void Clear();
 

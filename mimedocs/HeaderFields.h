@@ -1,0 +1,33 @@
+// The header-field scan: From, To, Subject and Date lines of the message's own header
+// section become the decoded values of Header.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "classlib/StringList.h"
+
+namespace mimedocs {
+
+class HeaderFieldScan {
+public:
+    explicit HeaderFieldScan(TStringList& header) : header_(header) {}
+
+    // Offers one header-section line; true when the line belongs to a recognised field
+    // (its first line or a folded continuation of it) and goes nowhere else.
+    bool Take(std::string_view line);
+    // The header section has ended.
+    void Finish();
+
+private:
+    enum class Field { None, From, To, Subject, Date };
+
+    void Write(Field field, std::string_view text);
+
+    TStringList& header_;
+    Field field_ = Field::None;
+    std::string text_;
+    bool folded_ = false;
+};
+
+}  // namespace mimedocs
