@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoders/Base64.h"
+#include "decoders/QuotedPrintable.h"
+#include "decoders/UUEncode.h"
+
+using namespace mimedocs;
+using namespace std::string_literals;
+
+namespace {
+
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+// Shows bytes as C escapes, so a failing case says which byte went wrong.
+std::string Visible(std::string_view bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char ch : bytes) {
+        if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
+            s += static_cast<char>(ch);
+        } else {
+            s += "\\x";
+            s += hex[ch >> 4];
+            s += hex[ch & 15];
+        }
+    }
+    return s;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string s(n, '\0');
+    for (auto& ch : s)
+        ch = static_cast<char>(byte(gen));
+    return s;
+}
+
+std::string AllByteValues()
+{
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += static_cast<char>(i);
+    return s;
+}
+
+// Plain RFC 4648 encoder with padding, as the reference the decoder must invert.
+std::string EncodeBase64(std::string_view data)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string s;
+    std::size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        const std::uint32_t v = (static_cast<unsigned char>(data[i]) << 16) |
+                                (static_cast<unsigned char>(data[i + 1]) << 8) |
+                                static_cast<unsigned char>(data[i + 2]);
+        s += alphabet[(v >> 18) & 63];
+        s += alphabet[(v >> 12) & 63];
+        s += alphabet[(v >> 6) & 63];
+        s += alphabet[v & 63];
+    }
+    const std::size_t rest = data.size() - i;
+    if (rest > 0) {
+        std::uint32_t v = static_cast<unsigned char>(data[i]) << 16;
+        if (rest == 2)
+            v |= static_cast<unsigned char>(data[i + 1]) << 8;
+        s += alphabet[(v >> 18) & 63];
+        s += alphabet[(v >> 12) & 63];
+        s += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        s += '=';
+    }
+    return s;
+}
+
+std::vector<std::string> SplitEvery(std::string_view text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < text.size(); i += width)
+        lines.emplace_back(text.substr(i, width));
+    return lines;
+}
+
+// One uuencoded line of up to 45 bytes; `zero` is the character for the value 0.
+std::string EncodeUULine(std::string_view data, char zero = '`')
+{
+    const auto ch = [zero](unsigned v) { return v == 0 ? zero : static_cast<char>(v + 32); };
+    std::string s(1, ch(static_cast<unsigned>(data.size())));
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        std::uint32_t v = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            v = (v << 8) | (i + j < data.size() ? static_cast<unsigned char>(data[i + j]) : 0u);
+        s += ch((v >> 18) & 63);
+        s += ch((v >> 12) & 63);
+        s += ch((v >> 6) & 63);
+        s += ch(v & 63);
+    }
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- base64
+
+TEST(Base64, DecodeTable)
+{
+    for (std::size_t i = 0; i < Base64Alphabet.size(); ++i)
+        EXPECT_EQ(Base64DecodeTable[static_cast<unsigned char>(Base64Alphabet[i])], i);
+    EXPECT_EQ(Base64DecodeTable['='], Base64Pad);
+    int marked = 0;
+    for (unsigned v : Base64DecodeTable)
+        marked += v >= 64;
+    EXPECT_EQ(marked, 256 - 64);
+}
+
+TEST(Base64, Cases)
+{
+    const std::vector<Case> cases = {
+        // RFC 4648 section 10
+        {"", ""},
+        {"Zg==", "f"},
+        {"Zm8=", "fo"},
+        {"Zm9v", "foo"},
+        {"Zm9vYg==", "foob"},
+        {"Zm9vYmE=", "fooba"},
+        {"Zm9vYmFy", "foobar"},
+        // a last group without its padding still gives its bytes; one character gives none
+        {"Zm9vYg", "foob"},
+        {"Zm9vYmE", "fooba"},
+        {"Zm9vY", "foo"},
+        // characters outside the alphabet are skipped, not read as "A"
+        {"Zm9v YmFy", "foobar"},
+        {" Z m 9 v ", "foo"},
+        {"Zm9v\tYmFy\r", "foobar"},
+        {"Zm9v\r\nYmFy", "foobar"},
+        {"Zm-9_v.", "foo"},
+        {"Zm\x80" "9\xffv", "foo"},
+        {"Zm9v\0YmFy"s, "foobar"},
+        {"!!!!", ""},
+        // "=" ends the group and drops its leftover bits; decoding goes on after it
+        {"Zg==Zm9v", "ffoo"},
+        {"Zg=Zm9v", "ffoo"},
+        {"Zm8=Zg==", "fof"},
+        {"Z=Zm9v", "foo"},
+        {"Zm9=v", "fo"},
+        {"====", ""},
+        {"=Zm9v", "foo"},
+        {"Zg= =", "f"},
+        // bytes of every value come out
+        {"AAAA", "\0\0\0"s},
+        {"////", "\xff\xff\xff"},
+        {"+/+/", "\xfb\xff\xbf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Visible(DecodeBase64(c.input)), Visible(c.expected)) << "input: " << Visible(c.input);
+}
+
+TEST(Base64, StepCarriesTheGroupAcrossCalls)
+{
+    struct StepCase {
+        std::vector<std::string> pieces;
+        std::string expected;
+    };
+    const std::vector<StepCase> cases = {
+        {{"Zm", "9v"}, "foo"},
+        {{"Z", "m9v"}, "foo"},
+        {{"Zm9", "v"}, "foo"},
+        {{"Zm9vY", "mFy"}, "foobar"},
+        {{"Zm9\r", "v\r"}, "foo"},
+        {{"Z", "", "m", " ", "9", "v"}, "foo"},
+        {{"Zg", "==", "Zm9v"}, "ffoo"},
+        {{"Zg=", "=Zm9v"}, "ffoo"},
+        {{"Zm9", "=", "Zm9v"}, "fofoo"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        Base64State state;
+        std::string joined;
+        for (const auto& p : c.pieces) {
+            DecodeBase64Step(p, out, state);
+            joined += p;
+        }
+        EXPECT_EQ(Visible(out), Visible(c.expected)) << "pieces of: " << Visible(joined);
+    }
+}
+
+TEST(Base64, StepAppendsAndLeavesStateAtGroupBoundary)
+{
+    std::string out = "kept:";
+    Base64State state;
+    DecodeBase64Step("Zm9vYg==", out, state);
+    EXPECT_EQ(out, "kept:foob");
+    EXPECT_EQ(state.count, 0);
+    DecodeBase64Step("Zm9", out, state);
+    EXPECT_EQ(out, "kept:foobfo");
+    EXPECT_EQ(state.count, 3);
+}
+
+TEST(Base64, RoundTripAllByteValues)
+{
+    const std::string data = AllByteValues();
+    EXPECT_EQ(DecodeBase64(EncodeBase64(data)), data);
+    for (std::size_t len = 0; len <= 7; ++len)
+        EXPECT_EQ(DecodeBase64(EncodeBase64(data.substr(100, len))), data.substr(100, len)) << len;
+}
+
+TEST(Base64, RoundTripLinesThroughStep)
+{
+    for (std::size_t size : {0u, 1u, 2u, 3u, 57u, 1000u, 65537u}) {
+        const std::string data = RandomBytes(size, static_cast<unsigned>(size));
+        const std::string encoded = EncodeBase64(data);
+        for (std::size_t width : {76u, 75u, 1u, 7u}) {
+            std::string out;
+            Base64State state;
+            for (const auto& line : SplitEvery(encoded, width))
+                DecodeBase64Step(line, out, state);
+            EXPECT_EQ(out, data) << "size " << size << ", lines of " << width;
+        }
+    }
+}
+
+TEST(Base64, EverySplitPointJoinsUp)
+{
+    const std::string data = RandomBytes(40, 7);
+    const std::string encoded = EncodeBase64(data);
+    for (std::size_t cut = 0; cut <= encoded.size(); ++cut) {
+        std::string out;
+        Base64State state;
+        DecodeBase64Step(std::string_view(encoded).substr(0, cut), out, state);
+        DecodeBase64Step(std::string_view(encoded).substr(cut), out, state);
+        EXPECT_EQ(out, data) << "cut at " << cut;
+    }
+}
+
+TEST(Base64, NoiseBetweenCharactersIsIgnored)
+{
+    const std::string data = RandomBytes(5000, 11);
+    const std::string encoded = EncodeBase64(data);
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> roll(0, 9);
+    const std::string noise = " \t\r\n-_.:*\x80\xff\0"s;
+    std::string noisy;
+    for (char ch : encoded) {
+        while (roll(gen) == 0)
+            noisy += noise[static_cast<std::size_t>(roll(gen)) % noise.size()];
+        noisy += ch;
+    }
+    EXPECT_EQ(DecodeBase64(noisy), data);
+
+    std::string out;
+    Base64State state;
+    for (const auto& line : SplitEvery(noisy, 76))
+        DecodeBase64Step(line, out, state);
+    EXPECT_EQ(out, data);
+}
+
+// ---------------------------------------------------------------- quoted-printable
+
+TEST(QuotedPrintable, Cases)
+{
+    const std::vector<Case> cases = {
+        // every hard line ends in CR LF, whatever its length and last characters
+        {"", "\r\n"},
+        {"a", "a\r\n"},
+        {"ab", "ab\r\n"},
+        {"abc", "abc\r\n"},
+        {"a=41", "aA\r\n"},
+        {"=41", "A\r\n"},
+        {"x=\t", "x=\t\r\n"},
+        // escapes: either case, any byte value, 0 included
+        {"=3D", "=\r\n"},
+        {"=3d", "=\r\n"},
+        {"=00", "\0\r\n"s},
+        {"a=00b", "a\0b\r\n"s},
+        {"=0D=0A", "\r\n\r\n"},
+        {"=ff=FE=Fe", "\xff\xfe\xfe\r\n"},
+        {"=41=42=43", "ABC\r\n"},
+        {"caf=C3=A9 cr=E8me", "caf\xc3\xa9 cr\xe8me\r\n"},
+        // an "=" without two hexadecimal digits stands for itself
+        {"==41", "=A\r\n"},
+        {"a==3D", "a==\r\n"},
+        {"=4", "=4\r\n"},
+        {"abc=4", "abc=4\r\n"},
+        {"=G1", "=G1\r\n"},
+        {"=4g", "=4g\r\n"},
+        {"=  x", "=  x\r\n"},
+        {"= 41", "= 41\r\n"},
+        {"1+1=2", "1+1=2\r\n"},
+        {"=\x80\x80", "=\x80\x80\r\n"},
+        {"a=\0\0b"s, "a=\0\0b\r\n"s},
+        // soft line break: the last "=" goes before escapes are read
+        {"=", ""},
+        {"abc=", "abc"},
+        {"abc==", "abc="},
+        {"===", "=="},
+        {"=41=", "A"},
+        {"x=3D=3D=", "x=="},
+        {"ab=4=", "ab=4"},
+        {"=0=", "=0"},
+        // underscores are plain text in bodies
+        {"a_b", "a_b\r\n"},
+        {"_", "_\r\n"},
+        {"=5F", "_\r\n"},
+        {"__=", "__"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Visible(DecodeQuotedPrintable(c.input)), Visible(c.expected)) << "line: " << Visible(c.input);
+}
+
+TEST(QuotedPrintable, LineAppends)
+{
+    std::string out = "soft ";
+    DecodeQuotedPrintableLine("break=", out);
+    DecodeQuotedPrintableLine("joins =3D ok", out);
+    DecodeQuotedPrintableLine("", out);
+    EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
+}
+
+TEST(QuotedPrintable, RoundTripRandomBytes)
+{
+    // Encode every byte that is not a safe printable as an escape, hex digits of mixed case,
+    // and break into soft lines of at most 76 characters; decoding must give the bytes back.
+    const std::string data = RandomBytes(20000, 5) + AllByteValues();
+    static const char upper[] = "0123456789ABCDEF";
+    static const char lower[] = "0123456789abcdef";
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        std::string piece;
+        if (b >= 33 && b <= 126 && b != '=') {
+            piece = static_cast<char>(b);
+        } else {
+            const char* digits = (i % 3 == 0) ? lower : upper;
+            piece = {'=', digits[b >> 4], digits[b & 15]};
+        }
+        if (lines.back().size() + piece.size() > 75) {
+            lines.back() += '=';
+            lines.emplace_back();
+        }
+        lines.back() += piece;
+    }
+    lines.back() += '=';
+
+    std::string out;
+    for (const auto& line : lines)
+        DecodeQuotedPrintableLine(line, out);
+    EXPECT_EQ(out, data);
+}
+
+// ---------------------------------------------------------------- uuencode
+
+TEST(UUEncode, Value)
+{
+    EXPECT_EQ(UUValue(' '), 0u);
+    EXPECT_EQ(UUValue('`'), 0u);
+    EXPECT_EQ(UUValue('!'), 1u);
+    EXPECT_EQ(UUValue('M'), 45u);
+    EXPECT_EQ(UUValue('_'), 63u);
+    EXPECT_EQ(UUValue('\x1f'), 63u);
+    EXPECT_EQ(UUValue('\xff'), 31u);
+    EXPECT_EQ(UUValue('\0'), 32u);
+}
+
+TEST(UUEncode, Cases)
+{
+    const std::vector<Case> cases = {
+        {"", ""},
+        // no bytes announced, whatever follows
+        {" ", ""},
+        {"`", ""},
+        {"`0V%T", ""},
+        {" 0V%T", ""},
+        {"#0V%T", "Cat"},
+        {"#0V%T\r", "Cat"},
+        {"#0V%T trailing", "Cat"},
+        {"\"0V%T", "Ca"},
+        {"!0V%T", "C"},
+        {"$0V%T80``", "Cata"},
+        {"&0V%T87!U", "Catapu"},
+        // positions past the end of a short line count 0
+        {"#0V", "C\x60\0"s},
+        {"#0", "\x40\0\0"s},
+        {"#", "\0\0\0"s},
+        {"&0V%T8", "Cat\x60\0\0"s},
+        // space and "`" both stand for 0 inside the data too
+        {"#````", "\0\0\0"s},
+        {"#    ", "\0\0\0"s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Visible(DecodeUULine(c.input)), Visible(c.expected)) << "line: " << Visible(c.input);
+}
+
+TEST(UUEncode, FullLineOf45Bytes)
+{
+    const std::string data = RandomBytes(45, 21);
+    const std::string line = EncodeUULine(data);
+    ASSERT_EQ(line.size(), 61u);
+    ASSERT_EQ(line[0], 'M');
+    EXPECT_EQ(DecodeUULine(line), data);
+    EXPECT_EQ(DecodeUULine(EncodeUULine(data, ' ')), data);
+}
+
+TEST(UUEncode, LengthCharacterDecidesTheCount)
+{
+    // The line holds 45 bytes but announces 10, and the other way round.
+    const std::string data = RandomBytes(45, 22);
+    std::string line = EncodeUULine(data);
+    line[0] = '*';
+    EXPECT_EQ(DecodeUULine(line), data.substr(0, 10));
+
+    const std::string shortLine = EncodeUULine(data.substr(0, 6));
+    const std::string announced45 = "M" + shortLine.substr(1);
+    const std::string decoded = DecodeUULine(announced45);
+    ASSERT_EQ(decoded.size(), 45u);
+    EXPECT_EQ(decoded.substr(0, 6), data.substr(0, 6));
+    EXPECT_EQ(decoded.substr(6), std::string(39, '\0'));
+
+    // A length character of 63 on a line of 60 data characters.
+    EXPECT_EQ(DecodeUULine("_" + line.substr(1)).size(), 63u);
+}
+
+TEST(UUEncode, RoundTripLines)
+{
+    const std::string data = RandomBytes(45 * 20 + 17, 23) + AllByteValues();
+    for (char zero : {'`', ' '}) {
+        std::string out = "kept:";
+        for (std::size_t i = 0; i < data.size(); i += 45)
+            DecodeUULineTo(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
+        DecodeUULineTo(EncodeUULine("", zero), out);
+        EXPECT_EQ(out, "kept:" + data) << "zero as '" << zero << "'";
+    }
+    for (std::size_t len = 0; len <= 45; ++len)
+        EXPECT_EQ(DecodeUULine(EncodeUULine(data.substr(0, len))), data.substr(0, len)) << len;
+}
