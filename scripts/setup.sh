@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian's packages (only what is missing), then
+# configures and builds it in build/.
+#
+# usage: scripts/setup.sh [--with-bench] [--with-screenshot] [--no-build]
+#   --with-bench       also the benchmark peers (GMime, ripMIME, munpack, hyperfine)
+#   --with-screenshot  also Xvfb and ImageMagick, to take the README screenshot
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libicu-dev qt6-base-dev qt6-qpa-plugins
+    media-types tzdata
+    clang libclang-rt-14-dev
+)
+build=1
+for arg in "$@"; do
+    case $arg in
+    --with-bench) packages+=(libgmime-3.0-dev ripmime mpack hyperfine python3 linux-perf valgrind) ;;
+    --with-screenshot) packages+=(xvfb xauth imagemagick) ;;
+    --no-build) build=0 ;;
+    *) echo "usage: $0 [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$build" -eq 1 ]; then
+    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$top/build"
+fi
