@@ -1,13 +1,192 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "classlib/Errors.h"
 #include "classlib/StringList.h"
+#include "support.h"
 
 using namespace mimedocs;
+using testsupport::Entries;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
-TEST(StringList, AddAndRead)
+namespace {
+
+struct CountingList {
+    CountingList() { list.SetOnChange([this] { ++notified; }); }
+    TStringList list;
+    int notified = 0;
+};
+
+}  // namespace
+
+TEST(StringListLoad, SplitsAtEveryKindOfLineEnd)
+{
+    struct Case {
+        std::string file;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\n", {"one"}},
+        {"one\r\n", {"one"}},
+        {"one\r", {"one"}},
+        {"one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
+        {"\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\r\r\r", {"", "", ""}},
+        {"a\n\rb", {"a", "", "b"}},
+        {std::string("text\0after zero\nline", 20), {"text"}},
+        {std::string("\0\r\r", 3), {}},
+        {"bytes \xff\x80\x01 kept", {"bytes \xff\x80\x01 kept"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir.File("m.eml"), c.file);
+        CountingList counted;
+        counted.list.Add("old");
+        counted.notified = 0;
+        counted.list.LoadFromFile(dir.File("m.eml"));
+        EXPECT_EQ(Entries(counted.list), c.lines) << testing::PrintToString(c.file);
+        EXPECT_EQ(counted.notified, 1) << testing::PrintToString(c.file);
+    }
+}
+
+TEST(StringListLoad, MissingFileOrFolderRaisesAndChangesNothing)
+{
+    TempDir dir;
+    for (const std::string& name : {dir.File("absent.eml"), dir.Path()}) {
+        CountingList counted;
+        counted.list.Add("kept");
+        counted.notified = 0;
+        try {
+            counted.list.LoadFromFile(name);
+            FAIL() << "no error for " << name;
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + name);
+        }
+        EXPECT_EQ(Entries(counted.list), std::vector<std::string>{"kept"});
+        EXPECT_EQ(counted.notified, 0);
+    }
+}
+
+TEST(StringList, IndexErrorsCarryTheIndex)
 {
     TStringList list;
-    list.Add("one");
-    EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(list[0], "one");
+    list.Add("a");
+    auto message = [](auto&& f) {
+        try {
+            f();
+        } catch (const EStringListError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { list.Get(1); }), "Indice de liste hors limites (1)");
+    EXPECT_EQ(message([&] { list.Get(-1); }), "Indice de liste hors limites (-1)");
+    EXPECT_EQ(message([&] { list.Put(5, "x"); }), "Indice de liste hors limites (5)");
+    EXPECT_EQ(message([&] { list.Objects(2); }), "Indice de liste hors limites (2)");
+    EXPECT_EQ(message([&] { list.Delete(1); }), "Indice de liste hors limites (1)");
+}
+
+TEST(StringList, NotifiesAfterEachChangeAndOnceForABracket)
+{
+    CountingList c;
+    c.list.Clear();
+    EXPECT_EQ(c.notified, 0) << "emptying an empty list is no change";
+    c.list.Add("a");
+    c.list.AddObject("b", nullptr);
+    c.list.Put(0, "A");
+    c.list.Delete(1);
+    EXPECT_EQ(c.notified, 4);
+    c.list.Clear();
+    EXPECT_EQ(c.notified, 5);
+
+    c.notified = 0;
+    c.list.BeginUpdate();
+    c.list.BeginUpdate();
+    c.list.Add("x");
+    c.list.Add("y");
+    c.list.EndUpdate();
+    EXPECT_EQ(c.notified, 0) << "only the outermost bracket notifies";
+    c.list.EndUpdate();
+    EXPECT_EQ(c.notified, 1);
+
+    c.notified = 0;
+    c.list.BeginUpdate();
+    c.list.EndUpdate();
+    EXPECT_EQ(c.notified, 1) << "a bracket notifies even when nothing changed";
+
+    TStringList empty;
+    CountingList target;
+    target.list.Assign(empty);
+    EXPECT_EQ(target.notified, 1);
+}
+
+TEST(StringList, AssignCopiesTextsAndObjects)
+{
+    TObject first, second;
+    TStringList source;
+    source.AddObject("one", &first);
+    source.Add("");
+    source.AddObject("three", &second);
+
+    CountingList copy;
+    copy.list.Add("stale");
+    copy.notified = 0;
+    copy.list.Assign(source);
+    EXPECT_EQ(copy.notified, 1);
+    EXPECT_EQ(Entries(copy.list), (std::vector<std::string>{"one", "", "three"}));
+    EXPECT_EQ(copy.list.Objects(0), &first);
+    EXPECT_EQ(copy.list.Objects(1), nullptr);
+    EXPECT_EQ(copy.list.Objects(2), &second);
+
+    source.Put(0, "changed");
+    source.Clear();
+    EXPECT_EQ(copy.list[0], "one") << "the copy owns its text";
+}
+
+TEST(StringList, NameValueSetter)
+{
+    TStringList list;
+    list.Add("plain line");
+    list.SetValue("FROM", "a@example.org");
+    list.SetValue("SUBJECT", "Hello");
+    list.SetValue("from", "b@example.org");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"plain line", "from=b@example.org",
+                                                       "SUBJECT=Hello"}))
+        << "a name found without regard to case is replaced where it stands";
+    EXPECT_EQ(list.Value("Subject"), "Hello");
+
+    list.SetValue("FROM", "");
+    list.SetValue("TO", "");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"plain line", "SUBJECT=Hello"}));
+    list.SetValue("FROM", "c@example.org");
+    EXPECT_EQ(list[2], "FROM=c@example.org") << "after a removal the value goes to the end";
+
+    list.SetValue("SUBJECT", "a=b");
+    EXPECT_EQ(list.Value("SUBJECT"), "a=b") << "the name ends at the first '='";
+}
+
+TEST(StringList, ManyReplacementsKeepEveryEntry)
+{
+    // Replaced text is reclaimed from time to time; the other entries must survive it.
+    TStringList list;
+    for (int i = 0; i < 100; ++i)
+        list.Add("entry " + std::to_string(i));
+    const std::string big(50000, 'x');
+    for (int round = 0; round < 200; ++round)
+        list.Put(round % 100, big + std::to_string(round));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(list[i], big + std::to_string(100 + i));
+    list.Delete(0);
+    list.AddOwned(std::string(100000, 'y'));
+    EXPECT_EQ(list.Count(), 100);
+    EXPECT_EQ(list[98], big + "199");
+    EXPECT_EQ(list[99], std::string(100000, 'y'));
 }
