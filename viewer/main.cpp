@@ -1,0 +1,28 @@
+// mimeview: shows an Internet mail message decoded and saves its attachments.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include "Unit1.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mimeview"));
+    QApplication::setApplicationVersion(QStringLiteral(MIMEVIEW_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("mimeview"));
+
+    QCommandLineParser parser;
+    viewer::SetUpCommandLine(parser);
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        parser.showHelp(2);
+    }
+
+    viewer::TForm1 Form1;
+    Form1.show();
+    // Opened from the event loop, so the window is on screen while the message loads.
+    QTimer::singleShot(0, &Form1, [&Form1, files] { viewer::OpenStartFile(Form1, files); });
+    return app.exec();
+}
