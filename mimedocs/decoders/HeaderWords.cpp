@@ -1,7 +1,187 @@
 #include "decoders/HeaderWords.h"
-// STUB: to be written.
+
+#include <cstddef>
+#include <optional>
+
+#include "decoders/Base64.h"
+#include "decoders/QuotedPrintable.h"
+
 namespace mimedocs {
-std::string DecodeHeaderWords(std::string_view text) { return std::string(text); }
-std::string DecodeUTF7(std::string_view text) { return std::string(text); }
-std::string NarrowUTF16(std::string_view) { return {}; }
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+char UpperAscii(char ch)
+{
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (UpperAscii(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+bool IsBlankRun(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == npos;
+}
+
+enum class Charset { Other, Bytes, Utf7 };
+
+// Bytes as they are for the ISO charsets and for UTF-8, this system's own code page.
+Charset ClassifyCharset(std::string_view name)
+{
+    if (StartsWithNoCase(name, "ISO") || StartsWithNoCase(name, "UTF-8"))
+        return Charset::Bytes;
+    if (StartsWithNoCase(name, "UTF-7"))
+        return Charset::Utf7;
+    return Charset::Other;
+}
+
+struct EncodedWord {
+    Charset charset;
+    char letter;            // upper-cased
+    std::string_view text;  // the encoded text between "?X?" and "?="
+    std::size_t end;        // just past the closing "?="
+};
+
+// Finds "?=" from a position on. Callers ask with rising positions, so the last answer is
+// kept: a text of many unclosed words is then searched once, not once per word.
+class CloseFinder {
+public:
+    explicit CloseFinder(std::string_view text) : text_(text) {}
+
+    std::size_t From(std::size_t pos)
+    {
+        if (!searched_ || pos < from_ || (found_ != npos && pos > found_)) {
+            from_ = pos;
+            found_ = text_.find("?=", pos);
+            searched_ = true;
+        }
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    bool searched_ = false;
+    std::size_t from_ = 0;
+    std::size_t found_ = npos;
+};
+
+// Reads the word whose "=?" stands at `start`. Without a "?X?" after the charset there is
+// no word, and nullopt is returned; one with no "?=" after its encoded text has no end and
+// gets end npos. The encoded text runs to the next "?=" wherever it stands, so a word not
+// closed on its own takes the words after it along.
+std::optional<EncodedWord> ReadWord(std::string_view s, std::size_t start, CloseFinder& close)
+{
+    const std::size_t charsetStart = start + 2;
+    const std::size_t q = s.find('?', charsetStart);
+    if (q == npos || q + 2 >= s.size() || s[q + 2] != '?')
+        return std::nullopt;
+    const std::size_t textStart = q + 3;
+    const std::size_t r = close.From(textStart);
+    EncodedWord word{ClassifyCharset(s.substr(charsetStart, q - charsetStart)),
+                     UpperAscii(s[q + 1]), {}, npos};
+    if (r != npos) {
+        word.text = s.substr(textStart, r - textStart);
+        word.end = r + 2;
+    }
+    return word;
+}
+
+std::string DecodeWordText(const EncodedWord& word)
+{
+    std::string bytes;
+    if (word.letter == 'B') {
+        bytes = DecodeBase64(word.text);
+    } else {
+        // RFC 2047 4.2: "_" stands for a space, while "=5F" still gives "_"; the trailing
+        // "=" is a soft line break, so no line break is added.
+        std::string text(word.text);
+        for (char& ch : text)
+            if (ch == '_')
+                ch = ' ';
+        text += '=';
+        bytes = DecodeQuotedPrintable(text);
+    }
+    return word.charset == Charset::Utf7 ? DecodeUTF7(bytes) : bytes;
+}
+
+}  // namespace
+
+std::string DecodeHeaderWords(std::string_view text)
+{
+    std::string out;
+    CloseFinder close(text);
+    std::size_t copied = 0;       // text before this is in `out`
+    bool afterDecoded = false;    // `copied` stands just past a decoded word
+    std::size_t search = 0;
+    std::size_t start;
+    while ((start = text.find("=?", search)) != npos) {
+        const std::optional<EncodedWord> word = ReadWord(text, start, close);
+        if (!word || word->end == npos) {
+            search = start + 2;
+            continue;
+        }
+        if ((word->letter != 'B' && word->letter != 'Q') || word->charset == Charset::Other) {
+            search = word->end;
+            continue;
+        }
+        // RFC 2047 6.2: white space between two adjacent encoded words is not displayed.
+        const std::string_view gap = text.substr(copied, start - copied);
+        if (!(afterDecoded && IsBlankRun(gap)))
+            out += gap;
+        out += DecodeWordText(*word);
+        copied = search = word->end;
+        afterDecoded = true;
+    }
+    out += text.substr(copied);
+    return out;
+}
+
+std::string DecodeUTF7(std::string_view text)
+{
+    if (text == "+-")
+        return "+";
+    std::string out;
+    std::size_t plus = text.find('+');
+    // A "+" that is the last character is kept as it stands.
+    while (plus != npos && plus + 1 < text.size()) {
+        out += text.substr(0, plus);
+        text.remove_prefix(plus + 1);
+        // The base64 run ends at "-" or at the end of the text only.
+        const std::size_t dash = text.find('-');
+        if (dash == npos) {
+            out += NarrowUTF16(DecodeBase64(text));
+            text = {};
+        } else if (dash == 0) {
+            out += '+';
+            text.remove_prefix(1);
+        } else {
+            out += NarrowUTF16(DecodeBase64(text.substr(0, dash)));
+            text.remove_prefix(dash + 1);
+        }
+        plus = text.find('+');
+    }
+    out += text;
+    return out;
+}
+
+std::string NarrowUTF16(std::string_view bytes)
+{
+    std::string out;
+    for (std::size_t i = 1; i < bytes.size(); i += 2) {
+        if (bytes[i] == '\0')
+            break;
+        out += bytes[i];
+    }
+    return out;
+}
+
+}  // namespace mimedocs
