@@ -1,0 +1,146 @@
+#include "Extract.h"
+
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "SafeFileName.h"
+
+namespace mimedump {
+
+namespace {
+
+using mimedocs::EFCreateError;
+using mimedocs::EFOpenError;
+using mimedocs::EWriteError;
+
+// A hostile file system (or directory) that answers EEXIST for every name must not keep
+// us looping.
+constexpr int kMaxNumberedNames = 100000;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    // Closes now, so that a failure to store the data (reported by close on some file
+    // systems) can still be reported.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// A file being written: removed again unless Keep() is reached.
+class NewFile {
+public:
+    NewFile(int directoryFd, std::string name, int fd)
+        : directoryFd_(directoryFd), name_(std::move(name)), fd_(fd)
+    {
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile()
+    {
+        if (!kept_) {
+            if (fd_.Get() >= 0)
+                fd_.Close();
+            ::unlinkat(directoryFd_, name_.c_str(), 0);
+        }
+    }
+    int Fd() const { return fd_.Get(); }
+    void Keep()
+    {
+        if (!fd_.Close())
+            throw EWriteError();
+        kept_ = true;
+    }
+
+private:
+    int directoryFd_;
+    std::string name_;
+    FileDescriptor fd_;
+    bool kept_ = false;
+};
+
+class Extractor {
+public:
+    explicit Extractor(const std::string& directory)
+        : directory_(directory),
+          directoryFd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (directoryFd_.Get() < 0)
+            throw EFOpenError(directory);
+    }
+
+    void Write(const std::string& baseName, std::string_view bytes)
+    {
+        NewFile file = Create(baseName);
+        mimedocs::WriteAll(file.Fd(), bytes);
+        file.Keep();
+    }
+
+private:
+    // Opens a new file under `baseName` or, when that is taken, under its first free
+    // numbered name. Numbering for a name resumes where it stopped, so that many
+    // attachments of one name cost one attempt each.
+    NewFile Create(const std::string& baseName)
+    {
+        int& number = nextNumber_[baseName];
+        for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
+            std::string name = number == 0 ? baseName : mimedocs::NumberedFileName(baseName, number);
+            const int fd = ::openat(directoryFd_.Get(), name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ++number;
+                return NewFile(directoryFd_.Get(), std::move(name), fd);
+            }
+            if (errno != EEXIST)
+                throw EFCreateError(PathOf(name));
+        }
+        throw EFCreateError(PathOf(baseName));
+    }
+
+    std::string PathOf(std::string_view name) const
+    {
+        std::string path = directory_;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        return path.append(name);
+    }
+
+    std::string directory_;
+    FileDescriptor directoryFd_;
+    std::unordered_map<std::string, int> nextNumber_;
+};
+
+}  // namespace
+
+void ExtractAttachments(const mimedocs::TMimeDoc& doc, const std::string& directory)
+{
+    Extractor extractor(directory);
+    const int count = doc.Attachments().Count();
+    for (int i = 0; i < count; ++i) {
+        const mimedocs::TAttachment& attachment = doc.GetAttachment(i);
+        std::string name = mimedocs::SafeFileName(attachment.FileName);
+        if (name.empty())
+            name = "attachment-" + std::to_string(i + 1);
+        extractor.Write(name, attachment.Data.Bytes());
+    }
+}
+
+}  // namespace mimedump
