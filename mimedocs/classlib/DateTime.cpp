@@ -1,8 +1,140 @@
 #include "classlib/DateTime.h"
-// STUB: to be written.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include "classlib/Errors.h"
+
 namespace mimedocs {
-DateTime EncodeDate(int, int, int) { return 0; }
-DateTime EncodeTime(int, int, int, int) { return 0; }
-int LocalOffsetMinutes(DateTime) { return 0; }
-std::string FormatLongDateTime(DateTime) { return {}; }
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+// 1970-01-01, the epoch of time_t and of ICU's UDate, as a DateTime.
+constexpr double kUnixEpoch = 25569.0;
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 0001-01-01 of the proleptic Gregorian calendar to year-month-day.
+long DaysSinceYearOne(int year, int month, int day)
+{
+    const long y = year - 1;
+    long days = y * 365 + y / 4 - y / 100 + y / 400;
+    for (int m = 1; m < month; ++m)
+        days += DaysInMonth(year, m);
+    return days + day - 1;
+}
+
+// The first non-empty of LC_ALL, LC_TIME and LANG, as an ICU locale name: the codeset
+// (".UTF-8") and the modifier ("@euro") are not part of it.
+std::string UserLocaleName()
+{
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        std::string_view locale = value;
+        locale = locale.substr(0, locale.find_first_of(".@"));
+        // The POSIX locale's formats are the American English ones without extras.
+        if (locale == "C" || locale == "POSIX" || locale.empty())
+            return "en_US_POSIX";
+        return std::string(locale);
+    }
+    return {};
+}
+
+void CheckIcu(UErrorCode status)
+{
+    if (U_FAILURE(status))
+        throw Exception(std::string("ICU: ") + u_errorName(status));
+}
+
+// Formats in GMT, since the value is already the local wall time, and with the Gregorian
+// rules for every year, as EncodeDate counts them.
+std::string FormatWithIcu(icu::DateFormat& format, UDate when)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), status);
+    CheckIcu(status);
+    calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
+    CheckIcu(status);
+    format.adoptCalendar(calendar.release());
+    icu::UnicodeString text;
+    format.format(when, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+DateTime EncodeDate(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+        throw EConvertError(std::string(kDateEncodeError));
+    // 693593 days lie between 0001-01-01 and 1899-12-30.
+    return static_cast<DateTime>(DaysSinceYearOne(year, month, day) - 693593);
+}
+
+DateTime EncodeTime(int hour, int minute, int second, int millisecond)
+{
+    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
+        millisecond < 0 || millisecond >= 1000)
+        throw EConvertError(std::string(kTimeEncodeError));
+    return (((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMillisecondsPerDay;
+}
+
+int LocalOffsetMinutes(DateTime utc)
+{
+    // Beyond about 27000 years either way time_t and struct tm stop being meaningful; such an
+    // instant has no local rule to speak of and counts as UTC.
+    constexpr double kMaxDays = 1e7;
+    if (!std::isfinite(utc) || std::fabs(utc - kUnixEpoch) > kMaxDays)
+        return 0;
+    const std::time_t instant =
+        static_cast<std::time_t>(std::llround((utc - kUnixEpoch) * kSecondsPerDay));
+    tzset();
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr)
+        return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+std::string FormatLongDateTime(DateTime local)
+{
+    const std::string name = UserLocaleName();
+    const icu::Locale locale = name.empty() ? icu::Locale::getDefault() : icu::Locale(name.c_str());
+    std::unique_ptr<icu::DateFormat> date(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    std::unique_ptr<icu::DateFormat> time(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    if (!date || !time)
+        throw Exception("ICU: no date format for locale " + name);
+    const UDate when = std::round((local - kUnixEpoch) * kMillisecondsPerDay);
+    return FormatWithIcu(*date, when) + " " + FormatWithIcu(*time, when);
+}
+
+}  // namespace mimedocs
