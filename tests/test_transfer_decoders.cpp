@@ -242,6 +242,68 @@ TEST(Base64, EverySplitPointJoinsUp)
     }
 }
 
+TEST(Base64, StreamStaysWithinThreeQuartersOfItsLength)
+{
+    // A caller reserves 3/4 of the encoded size for a whole entity; lines of any width must
+    // then be decoded in place, without the result being moved (a full copy of a big attachment).
+    const std::string encoded = EncodeBase64(RandomBytes(3000, 13));
+    for (std::size_t width : {76u, 74u, 5u, 3u, 2u, 1u}) {
+        std::string out;
+        out.reserve(encoded.size() * 3 / 4);
+        const char* const buffer = out.data();
+        Base64State state;
+        for (const auto& line : SplitEvery(encoded, width))
+            DecodeBase64Step(line, out, state);
+        EXPECT_EQ(out.size(), 3000u);
+        EXPECT_EQ(out.data(), buffer) << "lines of " << width;
+    }
+}
+
+TEST(Base64, AgreesWithCharacterByCharacterDecoding)
+{
+    // The four-at-a-time path and the one-at-a-time path must meet at every mix of
+    // alphabet characters, "=" and skipped characters, wherever the calls are cut.
+    const auto reference = [](std::string_view text) {
+        std::string out;
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (char ch : text) {
+            const auto pos = Base64Alphabet.find(ch);
+            if (ch == '=') {
+                count = 0;
+            } else if (pos != std::string_view::npos) {
+                bits = (bits << 6) | static_cast<std::uint32_t>(pos);
+                if (++count > 1)
+                    out += static_cast<char>(bits >> (8 - 2 * count));
+                count %= 4;
+            }
+        }
+        return out;
+    };
+    std::mt19937 gen(17);
+    const std::string pool = "QUJDZm9v+/09AZaz==  \r\t\xff";
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(length(gen), '\0');
+        for (auto& ch : text)
+            ch = pool[pick(gen)];
+        const std::string expected = reference(text);
+        EXPECT_EQ(DecodeBase64(text), expected) << Visible(text);
+
+        std::uniform_int_distribution<std::size_t> cut(0, text.size());
+        std::size_t a = cut(gen), b = cut(gen);
+        if (a > b)
+            std::swap(a, b);
+        std::string out;
+        Base64State state;
+        DecodeBase64Step(std::string_view(text).substr(0, a), out, state);
+        DecodeBase64Step(std::string_view(text).substr(a, b - a), out, state);
+        DecodeBase64Step(std::string_view(text).substr(b), out, state);
+        EXPECT_EQ(out, expected) << Visible(text) << " cut at " << a << ", " << b;
+    }
+}
+
 TEST(Base64, NoiseBetweenCharactersIsIgnored)
 {
     const std::string data = RandomBytes(5000, 11);

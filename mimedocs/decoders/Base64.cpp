@@ -38,10 +38,14 @@ inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
 
 void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state)
 {
+    // N characters from the start of a group give at most 3N/4 bytes, and the carried group
+    // has already given all but one of its characters' bytes. So the stream as a whole never
+    // asks for more than 3/4 of its length, and a caller that reserved that much up front
+    // never sees the result move.
+    const std::size_t carried = static_cast<std::size_t>(state.count);
+    const std::size_t room = (carried + text.size()) * 3 / 4 - (carried > 0 ? carried - 1 : 0);
     const std::size_t start = out.size();
-    // Of any four alphabet characters at most three complete a byte; the slack of three
-    // covers a group carried in from the previous call.
-    out.resize(start + text.size() / 4 * 3 + 3);
+    out.resize(start + room);
 
     const auto* src = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = src + text.size();
