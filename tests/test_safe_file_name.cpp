@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SafeFileName.h"
+
+using mimedocs::kMaxFileNameBytes;
+using mimedocs::NumberedFileName;
+using mimedocs::SafeFileName;
+
+namespace {
+
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// True when `text` does not end inside a UTF-8 sequence (no check beyond that).
+bool EndsOnCharacter(const std::string& text)
+{
+    int continuation = 0;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const auto c = static_cast<unsigned char>(*it);
+        if ((c & 0xC0) == 0x80) {
+            ++continuation;
+            continue;
+        }
+        const int expected = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        return continuation == expected;
+    }
+    return continuation == 0;
+}
+
+struct NameCase {
+    std::string given;
+    std::string safe;
+};
+
+}  // namespace
+
+TEST(SafeFileName, KeepsOnlyAHarmlessLastComponent)
+{
+    const std::vector<NameCase> cases = {
+        {"report.pdf", "report.pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"C:\\Windows\\x.exe", "x.exe"},
+        {"/abs/path", "path"},
+        {"mixed/dir\\name.txt", "name.txt"},
+        {"a\x01" "b", "ab"},
+        {"tab\tand\x7f" "del", "taband" "del"},
+        {"..", ""},
+        {".", ""},
+        {"", ""},
+        {"dir/", ""},
+        {"dir\\..", ""},
+        {"a/.", ""},
+        // Control characters cannot hide a separator or make up "..".
+        {".\x01.", ""},
+        {"..\x1f/x", "x"},
+        {"\x02\x03", ""},
+        {"..hidden", "..hidden"},
+        {".profile", ".profile"},
+        {"...", "..."},
+        {"r\xc3\xa9sum\xc3\xa9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf"},
+        {"\xd0\xb4\xd0\xb0/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt"},
+        {"caf\xe9.txt", "caf\xe9.txt"},  // 8-bit names pass as their bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(c.given), c.safe) << "given: " << c.given;
+}
+
+TEST(SafeFileName, CutsLongNamesToTheFileSystemLimit)
+{
+    const std::vector<NameCase> cases = {
+        {Repeat("a", 255), Repeat("a", 255)},
+        {Repeat("a", 1000) + ".pdf", Repeat("a", 251) + ".pdf"},
+        {Repeat("a", 1000), Repeat("a", 255)},
+        {"dir/" + Repeat("b", 300) + ".tar.gz", Repeat("b", 300).substr(0, 252) + ".gz"},
+        // Two-byte characters: 251 bytes of stem leave room for 125 of them.
+        {Repeat("\xc3\xa9", 200) + ".txt", Repeat("\xc3\xa9", 125) + ".txt"},
+        // Three-byte characters fill the 255 bytes exactly, four-byte ones leave three.
+        {Repeat("\xe4\xb8\xad", 100), Repeat("\xe4\xb8\xad", 85)},
+        {Repeat("\xf0\x9f\x93\xa7", 100), Repeat("\xf0\x9f\x93\xa7", 63)},
+        // An "extension" that long is no extension: the name is cut as a whole.
+        {"a." + Repeat("x", 300), "a." + Repeat("x", 253)},
+    };
+    for (const auto& c : cases) {
+        const std::string safe = SafeFileName(c.given);
+        EXPECT_EQ(safe, c.safe) << "given " << c.given.size() << " bytes";
+        EXPECT_LE(safe.size(), kMaxFileNameBytes);
+        EXPECT_TRUE(EndsOnCharacter(safe));
+    }
+}
+
+TEST(SafeFileName, NumberedNamesGoBeforeTheExtension)
+{
+    struct NumberCase {
+        std::string name;
+        int number;
+        std::string numbered;
+    };
+    const std::vector<NumberCase> cases = {
+        {"report.pdf", 1, "report-1.pdf"},
+        {"report.pdf", 12, "report-12.pdf"},
+        {"archive.tar.gz", 2, "archive.tar-2.gz"},
+        {"README", 3, "README-3"},
+        {".profile", 1, ".profile-1"},
+        {"attachment-4", 1, "attachment-4-1"},
+        {Repeat("a", 251) + ".pdf", 7, Repeat("a", 249) + "-7.pdf"},
+        {Repeat("\xc3\xa9", 127), 1, Repeat("\xc3\xa9", 126) + "-1"},
+    };
+    for (const auto& c : cases) {
+        const std::string numbered = NumberedFileName(c.name, c.number);
+        EXPECT_EQ(numbered, c.numbered) << c.name << " " << c.number;
+        EXPECT_LE(numbered.size(), kMaxFileNameBytes);
+    }
+}
