@@ -1,0 +1,115 @@
+// The From, To, Subject and Date fields of the message's own header section.
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "classlib/DateTime.h"
+#include "support.h"
+
+using namespace mimedocs;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Dates in these tests are shown for UTC in en_US.
+class HeaderFields : public testsupport::MimeDocTest {
+protected:
+    void SetUp() override
+    {
+        MimeDocTest::SetUp();
+        Save("TZ", tz_);
+        Save("LC_ALL", lcAll_);
+        ::setenv("TZ", "UTC", 1);
+        ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        Restore("TZ", tz_);
+        Restore("LC_ALL", lcAll_);
+        ::tzset();
+        MimeDocTest::TearDown();
+    }
+
+    static std::string Shown(int year, int month, int day, int hour, int minute, int second)
+    {
+        return FormatLongDateTime(EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0));
+    }
+
+private:
+    static void Save(const char* name, std::optional<std::string>& slot)
+    {
+        if (const char* v = std::getenv(name))
+            slot = v;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& slot)
+    {
+        if (slot)
+            ::setenv(name, slot->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    std::optional<std::string> tz_, lcAll_;
+};
+
+}  // namespace
+
+TEST_F(HeaderFields, EncodedFoldedFieldsAndTheDate)
+{
+    ParseFile("headers-folded.eml");
+    EXPECT_EQ(Header(), (Strings{
+                            "SUBJECT=R\xc3\xa9union du lundi",
+                            "FROM=Andr\xe9 <andre@example.fr>",
+                            "TO=Alice <alice@example.org>,\tBob <bob@example.org>",
+                            "DATE=" + Shown(2026, 12, 21, 9, 0, 0),
+                            "GMTDate=Mon, 21 Dec 2026 10:00:00 +0100",
+                        }));
+    EXPECT_EQ(Body(), (Strings{"Bonjour,", "la r\xc3\xa9union est lundi."}))
+        << "the folded Content-Type and Received lines still reach the entity";
+}
+
+TEST_F(HeaderFields, AnUnreadableDateKeepsItsTextAndTheRestOfTheMessage)
+{
+    ParseFile("headers-bad-date.eml");
+    EXPECT_EQ(Header(), (Strings{"FROM=Grace <grace@example.org>", "SUBJECT=Broken date",
+                                 "GMTDate=Mon, 32 Dec 2026 10:00:00 +0000"}))
+        << "a part's own From line never reaches Header";
+    EXPECT_EQ(Body(), Strings{"The rest is still read."});
+
+    Parse("Date: Mon, 21 Dec 2026 10:00:00 +0000\nDate: 0 Dec 2026\n\nbody\n");
+    EXPECT_EQ(Header(), Strings{"GMTDate=0 Dec 2026"}) << "a bad Date removes the earlier DATE";
+}
+
+TEST_F(HeaderFields, ScanRules)
+{
+    struct Case {
+        std::string name, message;
+        Strings header;
+    };
+    const std::vector<Case> cases = {
+        {"order of first appearance", "Subject: s\nFrom: f\nDate: 1 Jan 2026 00:00:00 +0000\n\n",
+         {"SUBJECT=s", "FROM=f", "DATE=" + Shown(2026, 1, 1, 0, 0, 0), "GMTDate=1 Jan 2026 00:00:00 +0000"}},
+        {"names in any case", "fROM: f\nsubject: s\nTO: t\n\n", {"FROM=f", "SUBJECT=s", "TO=t"}},
+        {"a colon without a space is no field", "From:f\nSubject:\n\n", {}},
+        {"two spaces keep one", "Subject:  s\n\n", {"SUBJECT= s"}},
+        {"a later field replaces in place", "From: a\nTo: t\nFrom: b\n\n", {"FROM=b", "TO=t"}},
+        {"an empty field removes the earlier one", "From: a\nTo: t\nFrom: \n\n", {"TO=t"}},
+        {"an empty Date removes DATE and GMTDate",
+         "Date: 1 Jan 2026 00:00:00 +0000\nTo: t\nDate: \n\n", {"TO=t"}},
+        {"continuation lines join, blank-only lines too", "Subject: a\n \n\t b\nX-Y: z\n more\n\n",
+         {"SUBJECT=a \t b"}},
+        {"a continuation after an emptied field appends the value",
+         "Subject: one\nFrom: f\nSubject: \n two\n\n", {"FROM=f", "SUBJECT= two"}},
+        {"a folded date is read whole", "Date: Mon, 21 Dec 2026\n 10:00:00 +0000\n\n",
+         {"DATE=" + Shown(2026, 12, 21, 10, 0, 0), "GMTDate=Mon, 21 Dec 2026 10:00:00 +0000"}},
+        {"only the top-level header section", "X: 1\n\nFrom: in the body\n", {}},
+    };
+    for (const auto& c : cases) {
+        Parse(c.message);
+        EXPECT_EQ(Header(), c.header) << c.name;
+    }
+}
