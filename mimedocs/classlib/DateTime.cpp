@@ -1,7 +1,6 @@
 #include "classlib/DateTime.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
