@@ -3,4 +3,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh"
-exec "$top/build/tools/mimedump" "${1:-$top/examples/welcome.eml}"
+message=${1:-$top/examples/welcome.eml}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display to open the viewer on; showing the message with mimedump instead" >&2
+    exec "$top/build/tools/mimedump" "$message"
+fi
+exec "$top/build/viewer/mimeview" "$message"
