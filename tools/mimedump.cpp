@@ -37,7 +37,6 @@ constexpr std::string_view kHelp =
 // Standard output, written in large blocks; a failed write raises EWriteError.
 class Output {
 public:
-    ~Output() = default;
     void Append(std::string_view text)
     {
         buffer_.append(text);
