@@ -3,16 +3,13 @@
 #include <cstddef>
 #include <string>
 
+#include "classlib/Ascii.h"
+
 namespace mimedocs {
 
 namespace {
 
 constexpr char kMonthNames[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-char UpperAscii(char ch)
-{
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
 
 bool IsAsciiLetter(char ch)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "classlib/Ascii.h"
 #include "decoders/Base64.h"
 #include "decoders/QuotedPrintable.h"
 
@@ -11,11 +12,6 @@ namespace mimedocs {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-char UpperAscii(char ch)
-{
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
