@@ -381,6 +381,9 @@ TEST_F(MimedumpExtract, FolderThatCannotBeOpenedIsAnError)
 
 TEST_F(MimedumpExtract, FileThatCannotBeCreatedIsAnError)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
+#endif
     // Standard input, output, error and the folder take the four descriptors allowed, so
     // creating the first file fails (also for root, unlike a read-only folder).
     Limits limits;
