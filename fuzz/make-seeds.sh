@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Writes the seed corpus of each fuzz target into OUT/<target>/ (default fuzz/corpus-work/seeds):
+# the sample messages of the tests for the message target, their From, To, Subject and
+# name= texts for the header-word target, their Date texts for the date target, and a few
+# hand-written forms of each that the samples do not show. Regenerated on every run, never
+# committed.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+out="${1:-$here/corpus-work/seeds}"
+
+rm -rf "$out"
+mkdir -p "$out/message" "$out/header_words" "$out/mail_date"
+
+messages=("$root"/tests/data/*.eml "$root"/examples/*.eml)
+for f in "${messages[@]}"; do
+    [ -f "$f" ] && cp "$f" "$out/message/"
+done
+
+# One seed per distinct field text, named by its checksum.
+seed() {  # dir text
+    local sum
+    sum="$(printf '%s' "$2" | cksum | cut -d' ' -f1)"
+    printf '%s' "$2" > "$1/$sum"
+}
+
+for f in "${messages[@]}"; do
+    [ -f "$f" ] || continue
+    while IFS= read -r line; do
+        line="${line%$'\r'}"
+        case "${line,,}" in
+            from:\ *|to:\ *|subject:\ *) seed "$out/header_words" "${line#*: }" ;;
+            date:\ *) seed "$out/mail_date" "${line#*: }" ;;
+        esac
+        case "$line" in
+            *name=*) seed "$out/header_words" "${line#*name=}" ;;
+        esac
+    done < "$f"
+done
+
+for text in \
+    '=?ISO-8859-1?Q?Andr=E9?= <andre@example.fr>' \
+    '=?iso-8859-15?b?Q2Fm6Q==?= =?UTF-8?Q?_et_th=C3=A9?=' \
+    '=?UTF-7?Q?Caf+AOk-+-1?= and =?utf-7?B?K0FPay0=?=' \
+    '=?KOI8-R?B?8NLJ18XU?= =?ISO-8859-1?X?bad?= =?ISO-8859-1?Q?unclosed' \
+    '=?UTF-8?Q?a=5Fb_c=3D?==?UTF-8?B?w6k?=' \
+    '+AOkA6QDp-' ; do
+    seed "$out/header_words" "$text"
+done
+
+for text in \
+    'Mon, 21 Dec 2026 10:00:00 +0100' \
+    'Sun, 28 Mar 2027 01:30:00 -0330' \
+    '21-Dec-26 10:00 EST' \
+    'Mon,21 Dec 2026 23:59:59 PDT' \
+    '1 Jan 49 00:00:00 0000' \
+    'Fri, 29 Feb 2028 12:00:00 GMT' \
+    'Mon, 32 Dec 2026 10:00:00 +0000' \
+    '99999 Jan 1970 25:61:61 -9999' ; do
+    seed "$out/mail_date" "$text"
+done
+
+echo "seeds: $(ls "$out/message" | wc -l) messages, $(ls "$out/header_words" | wc -l) header texts," \
+     "$(ls "$out/mail_date" | wc -l) dates in $out"
