@@ -1,4 +1,6 @@
 // mimeview: shows an Internet mail message decoded and saves its attachments.
+#include <cstdio>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -17,7 +19,10 @@ int main(int argc, char* argv[])
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        parser.showHelp(2);
+        // The same form as the parser's own errors: one line, then exit status 1.
+        std::fprintf(stderr, "%s: one message file at most\n",
+                     qPrintable(QCoreApplication::applicationName()));
+        return 1;
     }
 
     viewer::TForm1 Form1;
