@@ -1,0 +1,431 @@
+// Messages built to hurt: huge lines, deep nesting, floods of parts and folded lines, binary
+// noise, and the inputs the fuzzers once tripped over (fuzz/regressions/). Each must parse
+// without a fault, with bounded recursion, into the views the parsing rules give. They are
+// generated here rather than kept as files; their speed is the benchmarks' business.
+#include <pthread.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../fuzz/FuzzTargets.h"
+#include "SafeFileName.h"
+#include "decoders/Base64.h"
+#include "support.h"
+
+using namespace mimedocs;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::string Repeat(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out.append(piece);
+    return out;
+}
+
+// A base64 text of `bytes` bytes of a repeating pattern, with the pattern itself.
+struct Base64Payload {
+    std::string decoded;
+    std::string encoded;
+};
+
+Base64Payload MakeBase64(std::size_t groups)
+{
+    return {Repeat("ABC", groups), Repeat("QUJD", groups)};
+}
+
+// Runs `work` on a thread whose stack is `bytes` long: deep recursion there overflows it
+// and crashes the test instead of passing unnoticed on a large main stack.
+template <class Work>
+void RunOnStackOf(std::size_t bytes, Work work)
+{
+    struct Call {
+        Work& work;
+        std::exception_ptr error;
+    } call{work, nullptr};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* c = static_cast<Call*>(p);
+            try {
+                c->work();
+            } catch (...) {
+                c->error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &call);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
+    if (call.error)
+        std::rethrow_exception(call.error);
+}
+
+// A fixed zone and locale for the Date lines, and the machine's own back afterwards.
+class HostileInput : public testsupport::MimeDocTest {
+protected:
+    void SetUp() override
+    {
+        MimeDocTest::SetUp();
+        for (const char* name : {"TZ", "LC_ALL"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        tzset();
+        MimeDocTest::TearDown();
+    }
+
+    // The parse leaves Attachments and its records in step, and every view readable.
+    void ExpectSoundViews(const std::string& message)
+    {
+        const char* fault = fuzztargets::Message(message);
+        EXPECT_EQ(fault, nullptr) << fault;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// `levels` multipart entities, each the only part of the one above it, around one line of
+// plain text.
+std::string NestedMultipart(int levels)
+{
+    std::string m = "Subject: deep\n";
+    for (int i = 0; i < levels; ++i) {
+        const std::string b = "b" + std::to_string(i);
+        m += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b + "\n";
+    }
+    m += "Content-Type: text/plain\n\ninnermost\n";
+    for (int i = levels - 1; i >= 0; --i)
+        m += "--b" + std::to_string(i) + "--\n";
+    return m;
+}
+
+}  // namespace
+
+TEST_F(HostileInput, DeepNestingIsSplitThirtyTwoLevelsDown)
+{
+    const std::string deep = NestedMultipart(100000);
+    // Recursing once per level would need far more than this stack.
+    RunOnStackOf(1 * kMiB, [&] { Parse(deep); });
+    EXPECT_EQ(Body(), Strings{"<attached file:unknow1 MULTIPART/MIXED>"});
+    ASSERT_EQ(doc.Attachments().Count(), 1);
+    const TAttachment& kept = doc.GetAttachment(0);
+    EXPECT_EQ(kept.ContentType, "MULTIPART/MIXED");
+    const std::string data(kept.Data.Bytes());
+    EXPECT_TRUE(data.starts_with("--b32\r\nContent-Type: multipart/mixed; boundary=\"b33\"\r\n\r\n"
+                                 "--b33\r\n"))
+        << "the 33rd multipart entity holds its raw body, from its own first delimiter";
+    EXPECT_TRUE(data.ends_with("--b33--\r\n--b32--\r\n"));
+    EXPECT_NE(data.find("\r\ninnermost\r\n"), std::string::npos) << "nothing is lost";
+
+    // One level less, and every multipart entity is split down to the text.
+    Parse(NestedMultipart(32));
+    EXPECT_EQ(Body(), Strings{"innermost"});
+    EXPECT_EQ(doc.Attachments().Count(), 0);
+}
+
+TEST_F(HostileInput, LinesOfAHundredMegabytes)
+{
+    const std::size_t size = 100 * kMiB;
+    {
+        Parse("Subject: long\n\n" + std::string(size, 'x') + "\nafter\n");
+        ASSERT_EQ(doc.Body().Count(), 2);
+        EXPECT_EQ(doc.Body()[0].size(), size);
+        EXPECT_EQ(doc.Body()[0].find_first_not_of('x'), std::string_view::npos);
+        EXPECT_EQ(doc.Body()[1], "after");
+    }
+    {
+        const Base64Payload payload = MakeBase64(size / 4);
+        Parse("Content-Type: application/octet-stream; name=\"big.bin\"\n"
+              "Content-Transfer-Encoding: base64\n\n" +
+              payload.encoded + "\n");
+        ASSERT_EQ(doc.Attachments().Count(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0).Data.Bytes() == payload.decoded);
+    }
+    {
+        Parse("Subject: " + std::string(size, 's') + "\n\nbody\n");
+        ASSERT_EQ(doc.Header().Count(), 1);
+        EXPECT_EQ(doc.Header()[0].size(), size + 8);
+        EXPECT_TRUE(doc.Header()[0].starts_with("SUBJECT=sss"));
+        EXPECT_EQ(Body(), Strings{"body"});
+    }
+}
+
+TEST_F(HostileInput, OnlyZeroBytesAndCarriageReturns)
+{
+    struct Case {
+        std::string bytes;
+        int sourceLines;  // the CRs before the first zero byte
+    };
+    std::mt19937 random(20261221);
+    std::string mixed;
+    for (int i = 0; i < 100000; ++i)
+        mixed += (random() % 3 == 0) ? '\0' : '\r';
+    const int crsBeforeZero = static_cast<int>(mixed.find('\0'));
+    const std::vector<Case> cases = {
+        {std::string(1000, '\r') + std::string(1000, '\0') + std::string(1000, '\r'), 1000},
+        {std::string(100000, '\0'), 0},
+        {std::string("\0\r\r\r", 4), 0},
+        {std::string(100000, '\r'), 100000},
+        {mixed, crsBeforeZero},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        testsupport::WriteFile(dir.File("zeros.eml"), c.bytes);
+        doc.Source().LoadFromFile(dir.File("zeros.eml"));
+        EXPECT_EQ(doc.Source().Count(), c.sourceLines);
+        // The first empty line ends the header section; every later one is body text.
+        EXPECT_EQ(doc.Body().Count(), c.sourceLines > 0 ? c.sourceLines - 1 : 0);
+        EXPECT_EQ(doc.Header().Count(), 0);
+        EXPECT_EQ(doc.Attachments().Count(), 0);
+    }
+}
+
+TEST_F(HostileInput, RandomBinaryAndRandomMailFragments)
+{
+    std::mt19937 random(4242);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(random() % 65536, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        ExpectSoundViews(bytes);
+    }
+
+    // Pieces of real mail strung together at random reach far deeper into the parser than
+    // noise does.
+    const Strings pieces = {
+        "Content-Type: multipart/mixed; boundary=x\n",
+        "Content-Type: multipart/alternative; boundary=\"y\"\n",
+        "Content-Type: text/plain\n",
+        "Content-Type: application/octet-stream; name=\"a.bin\"\n",
+        "Content-Type: text/html;\n name=\"=?UTF-8?Q?..=2F..=2Fx?=\"\n",
+        "Content-Transfer-Encoding: base64\n",
+        "Content-Transfer-Encoding: quoted-printable\n",
+        "Content-Transfer-Encoding: x-uuencode\n",
+        "Subject: =?ISO-8859-1?Q?caf=E9?= =?UTF-7?B?K0FPay0=?=\n",
+        "Date: Mon, 21 Dec 2026 10:00:00 +0100\n",
+        "Date: 99999 Foo 70000 99:99:99 -9999\n",
+        " folded continuation\n",
+        "\n", "\r\n", "\r", "--x\n", "--x--\n", "--y\n", "--y--\n", "--\n",
+        "begin 644 f.txt\n", "begin 6\n", "end\n", "M\n", "M86)C\n", "`\n",
+        "QUJD\n", "QUJ=\n", "=3D=\n", "abc=\n", "\x80\xff\x01\n",
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string message;
+        const int count = static_cast<int>(random() % 200);
+        for (int i = 0; i < count; ++i)
+            message += pieces[random() % pieces.size()];
+        ExpectSoundViews(message);
+    }
+}
+
+TEST_F(HostileInput, AHundredThousandEmptyAttachments)
+{
+    constexpr int kCount = 100000;
+    std::string parts = "Content-Type: multipart/mixed; boundary=\"p\"\n\n";
+    std::string blocks = "Subject: files\n\n";
+    for (int i = 0; i < kCount; ++i) {
+        parts += "--p\nContent-Type: application/octet-stream\n\n";
+        blocks += "begin 644 e\nend\n";
+    }
+    parts += "--p--\n";
+
+    Parse(parts);
+    ASSERT_EQ(doc.Attachments().Count(), kCount);
+    ASSERT_EQ(doc.Body().Count(), kCount);
+    EXPECT_EQ(doc.Attachments()[0], "unknow1.bin");
+    EXPECT_EQ(doc.Attachments()[kCount - 1], "unknow100000.bin");
+    EXPECT_EQ(doc.Body()[kCount - 1], "<attached file:unknow100000.bin APPLICATION/OCTET-STREAM>");
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(doc.GetAttachment(i).Data.Size(), 0u) << i;
+
+    Parse(blocks);
+    ASSERT_EQ(doc.Attachments().Count(), kCount);
+    ASSERT_EQ(doc.Body().Count(), kCount);
+    EXPECT_EQ(doc.Body()[kCount - 1], "<included file:e>");
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(doc.GetAttachment(i).Data.Size(), 0u) << i;
+}
+
+TEST_F(HostileInput, BoundariesAndNamesOfAMegabyte)
+{
+    const std::string boundary(kMiB, 'B');
+    const std::string name = std::string(kMiB, 'n') + ".pdf";
+    for (const bool quoted : {true, false}) {
+        const std::string parameter = quoted ? "\"" + boundary + "\"" : boundary;
+        std::string m = "Content-Type: multipart/mixed; boundary=" + parameter + "\n\n";
+        m += "--" + boundary + "\n"
+             "Content-Type: application/pdf; name=\"" + name + "\"\n\n"
+             "first\n";
+        // Lines that miss the delimiter by one character are part of the body.
+        for (int i = 0; i < 50; ++i)
+            m += "--" + boundary.substr(1) + "\n";
+        m += "--" + boundary + " \t\n"  // a delimiter may carry trailing blanks
+             "Content-Type: application/pdf\n"
+             " name=" + name + "\n\n"
+             "second\n"
+             "--" + boundary + "--\n";
+        Parse(m);
+        ASSERT_EQ(doc.Attachments().Count(), 2) << quoted;
+        EXPECT_EQ(doc.GetAttachment(0).FileName, name);
+        EXPECT_EQ(doc.GetAttachment(1).FileName, name) << "name= on the folded line";
+        EXPECT_EQ(doc.GetAttachment(0).Data.Size(), 7 + 50 * (kMiB + 3));
+        EXPECT_EQ(doc.GetAttachment(1).Data.Bytes(), "second\r\n");
+        const std::string safe = SafeFileName(doc.GetAttachment(0).FileName);
+        EXPECT_EQ(safe.size(), kMaxFileNameBytes);
+        EXPECT_TRUE(safe.ends_with(".pdf"));
+    }
+}
+
+TEST_F(HostileInput, EncodedWordsOfAMegabyte)
+{
+    const Base64Payload payload = MakeBase64(kMiB / 4);
+    struct Case {
+        std::string subject;
+        std::string decoded;
+    };
+    const std::string unclosed = Repeat("=?ISO-8859-1?Q?a ", kMiB / 17);
+    const std::string otherCharset = Repeat("=?x?Q?=", kMiB / 7);
+    const std::vector<Case> cases = {
+        {"=?UTF-8?B?" + payload.encoded + "?=", payload.decoded},
+        {"=?ISO-8859-1?Q?" + Repeat("=E9_", kMiB / 4) + "?=", Repeat("\xe9 ", kMiB / 4)},
+        {"=?UTF-7?Q?+" + Repeat("AOkA6QDp", kMiB / 8) + "-?=", Repeat("\xe9", 3 * kMiB / 8)},
+        {Repeat("=?UTF-8?Q?a?= ", kMiB / 14), std::string(kMiB / 14, 'a') + " "},
+        {unclosed, unclosed},
+        {otherCharset, otherCharset},
+        {Repeat("=?", kMiB / 2), Repeat("=?", kMiB / 2)},
+    };
+    for (const Case& c : cases) {
+        Parse("Subject: " + c.subject + "\n"
+              "Content-Type: application/pdf; name=\"" + c.subject + "\"\n\nx\n");
+        EXPECT_TRUE(doc.Header().Value("SUBJECT") == c.decoded) << c.subject.substr(0, 40);
+        ASSERT_EQ(doc.Attachments().Count(), 1);
+        EXPECT_TRUE(doc.GetAttachment(0).FileName == c.decoded) << "the name is decoded alike";
+    }
+}
+
+TEST_F(HostileInput, DatesOfAMegabyte)
+{
+    const std::string valid = "Mon, 21 Dec 2026 10:00:00 +0100";
+    struct Case {
+        std::string date;
+        bool converts;
+    };
+    const std::vector<Case> cases = {
+        {std::string(kMiB, '7'), false},  // the day wraps at 16 bits, to 7281
+        {"1 " + std::string(kMiB, 'J') + " 2026", true},  // an unknown month is January
+        {std::string(kMiB, ' ') + valid, true},
+        {valid + std::string(kMiB, ' '), true},
+        {"21 Dec 2026 10:00:00 " + std::string(kMiB, 'Z'), true},  // an unknown zone is +0000
+        {std::string(kMiB, ',') + " 1 Jan 2026", false},  // the weekday ends at the first comma
+        {std::string(kMiB, '-'), false},
+    };
+    for (const Case& c : cases) {
+        Parse("Date: " + c.date + "\n\nbody\n");
+        EXPECT_TRUE(doc.Header().Value("GMTDate") == c.date);
+        EXPECT_EQ(doc.Header().IndexOfName("DATE") >= 0, c.converts) << c.date.substr(0, 40);
+        EXPECT_EQ(Body(), Strings{"body"});
+    }
+}
+
+TEST_F(HostileInput, UuencodeLengthBeyondTheLine)
+{
+    // "M" announces 45 bytes; positions the line does not hold count 0.
+    const std::string announced = std::string("\x86\x18\x61") + std::string(42, '\0');
+    Parse("Subject: short lines\n\n"
+          "begin 644 short.bin\n"
+          "M\n"
+          "MAAAA\n"
+          "end\n");
+    ASSERT_EQ(doc.Attachments().Count(), 1);
+    EXPECT_TRUE(doc.GetAttachment(0).Data.Bytes() == std::string(45, '\0') + announced);
+
+    std::string attachment = "Content-Type: application/octet-stream; name=\"x.bin\"\n"
+                             "Content-Transfer-Encoding: x-uuencode\n\n"
+                             "begin 644 x.bin\n";
+    for (int i = 0; i < 100000; ++i)
+        attachment += "MAAAA\n";
+    attachment += "end\n";
+    Parse(attachment);
+    ASSERT_EQ(doc.Attachments().Count(), 1);
+    EXPECT_TRUE(doc.GetAttachment(0).Data.Bytes() == Repeat(announced, 100000));
+}
+
+TEST_F(HostileInput, AHundredThousandFoldedLines)
+{
+    constexpr int kLines = 100000;
+    std::string subject = "Subject: start\n";
+    std::string to = "To: =?UTF-8?Q?a?=\n";
+    for (int i = 0; i < kLines; ++i) {
+        subject += " w" + std::to_string(i % 10) + "\n";
+        to += "\t=?UTF-8?Q?a?=\n";
+    }
+    std::string expectedSubject = "start";
+    for (int i = 0; i < kLines; ++i)
+        expectedSubject += " w" + std::to_string(i % 10);
+
+    Parse(subject + to + "X-After: kept\n\ntext\n");
+    EXPECT_TRUE(doc.Header().Value("SUBJECT") == expectedSubject);
+    EXPECT_TRUE(doc.Header().Value("TO") == std::string(kLines + 1, 'a'))
+        << "the blanks between adjacent encoded words are dropped";
+    EXPECT_EQ(doc.Header().Count(), 2);
+    EXPECT_EQ(Body(), Strings{"text"});
+}
+
+// Every input a fuzzer once failed on is kept under fuzz/regressions/<target>/ and must
+// now pass the target's own checks.
+TEST_F(HostileInput, FuzzRegressionsReplay)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(TEST_DATA_DIR) / ".." / ".." / "fuzz" / "regressions";
+    struct Target {
+        const char* folder;
+        const char* (*run)(std::string_view);
+    };
+    const Target targets[] = {
+        {"message", fuzztargets::Message},
+        {"header_words", fuzztargets::HeaderWords},
+        {"mail_date", fuzztargets::MailDate},
+    };
+    for (const Target& target : targets) {
+        const fs::path folder = root / target.folder;
+        if (!fs::is_directory(folder))
+            continue;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string input = testsupport::ReadFile(entry.path().string());
+            const char* fault = target.run(input);
+            EXPECT_EQ(fault, nullptr) << entry.path() << ": " << fault;
+        }
+    }
+}
