@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 
 namespace viewer {
@@ -14,43 +16,77 @@ QStringDecoder& Windows1252()
     return decoder;
 }
 
-void AppendLines(QString& out, QString text)
+QStringDecoder Utf8()
 {
-    if (text.contains(u'\r')) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
+    // A BOM at the start of an entry is part of the text, not a marker to drop.
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
+QByteArrayView View(std::string_view bytes)
+{
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
+}
+
+// Room for `bytes` decoded either way.
+qsizetype RequiredSpace(std::string_view bytes)
+{
+    const auto n = static_cast<qsizetype>(bytes.size());
+    return std::max(Utf8().requiredSpace(n), Windows1252().requiredSpace(n));
+}
+
+// Decodes `bytes` into the buffer at `out`; returns the end of what it wrote.
+QChar* AppendDisplayText(QChar* out, std::string_view bytes)
+{
+    QStringDecoder utf8 = Utf8();
+    QChar* const end = utf8.appendToBuffer(out, View(bytes));
+    if (!utf8.hasError())
+        return end;
+    return Windows1252().appendToBuffer(out, View(bytes));
+}
+
+// Turns each CR LF, CR or LF in [begin, end) into one LF, in place; returns the new end.
+QChar* FoldLineEnds(QChar* begin, QChar* end)
+{
+    QChar* read = std::find(begin, end, u'\r');
+    QChar* write = read;
+    while (read != end) {
+        QChar c = *read++;
+        if (c == u'\r') {
+            c = u'\n';
+            if (read != end && *read == u'\n')
+                ++read;
+        }
+        *write++ = c;
     }
-    out += text;
+    return write;
 }
 
 }  // namespace
 
 QString DisplayText(std::string_view bytes)
 {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    // A BOM at the start of an entry is part of the text, not a marker to drop.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(view);
-    if (!utf8.hasError())
-        return text;
-    return Windows1252()(view);
+    QString text(RequiredSpace(bytes), Qt::Uninitialized);
+    text.truncate(AppendDisplayText(text.data(), bytes) - text.constData());
+    return text;
 }
 
 QString DisplayLines(std::span<const std::string_view> entries)
 {
-    std::size_t total = entries.size();
+    // One buffer for the whole text, decoded into place: a body may run to many megabytes.
+    qsizetype space = static_cast<qsizetype>(entries.size());
     for (const auto entry : entries)
-        total += entry.size();
-    QString out;
-    out.reserve(static_cast<qsizetype>(total));
-    bool first = true;
-    for (const auto entry : entries) {
-        if (!first)
-            out += u'\n';
-        first = false;
-        AppendLines(out, DisplayText(entry));
+        space += RequiredSpace(entry);
+    QString out(space, Qt::Uninitialized);
+    QChar* const begin = out.data();
+    QChar* write = begin;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            *write++ = u'\n';
+        QChar* const start = write;
+        write = FoldLineEnds(start, AppendDisplayText(start, entries[i]));
     }
+    out.truncate(write - begin);
     return out;
 }
 
