@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 
 #include "Unit1.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("mimeview"));
     QApplication::setApplicationVersion(QStringLiteral(MIMEVIEW_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("mimeview"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("internet-mail")));
 
     QCommandLineParser parser;
     viewer::SetUpCommandLine(parser);
