@@ -19,7 +19,7 @@ build=1
 for arg in "$@"; do
     case $arg in
     --with-bench) packages+=(libgmime-3.0-dev ripmime mpack hyperfine python3 linux-perf valgrind) ;;
-    --with-screenshot) packages+=(xvfb xauth imagemagick) ;;
+    --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick) ;;
     --no-build) build=0 ;;
     *) echo "usage: $0 [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
     esac
