@@ -72,7 +72,7 @@ void CheckIcu(UErrorCode status)
 
 // Formats in GMT, since the value is already the local wall time, and with the Gregorian
 // rules for every year, as EncodeDate counts them.
-std::string FormatWithIcu(icu::DateFormat& format, UDate when)
+void UseGregorianGmt(icu::DateFormat& format)
 {
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), status);
@@ -80,11 +80,42 @@ std::string FormatWithIcu(icu::DateFormat& format, UDate when)
     calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
     CheckIcu(status);
     format.adoptCalendar(calendar.release());
+}
+
+std::string FormatWithIcu(icu::DateFormat& format, UDate when)
+{
     icu::UnicodeString text;
     format.format(when, text);
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+// Making ICU's formatters costs some 100 microseconds, formatting with them next to nothing:
+// a header of many Date lines must not pay the first for each line. They are kept for the
+// locale they were made for.
+struct LongFormats {
+    std::string localeName;
+    std::unique_ptr<icu::DateFormat> date;
+    std::unique_ptr<icu::DateFormat> time;
+};
+
+LongFormats& LongFormatsFor(const std::string& name)
+{
+    thread_local LongFormats formats;
+    if (formats.date && formats.localeName == name)
+        return formats;
+    const icu::Locale locale = name.empty() ? icu::Locale::getDefault() : icu::Locale(name.c_str());
+    std::unique_ptr<icu::DateFormat> date(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    std::unique_ptr<icu::DateFormat> time(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    if (!date || !time)
+        throw Exception("ICU: no date format for locale " + name);
+    UseGregorianGmt(*date);
+    UseGregorianGmt(*time);
+    formats = {name, std::move(date), std::move(time)};
+    return formats;
 }
 
 }  // namespace
@@ -124,16 +155,9 @@ int LocalOffsetMinutes(DateTime utc)
 
 std::string FormatLongDateTime(DateTime local)
 {
-    const std::string name = UserLocaleName();
-    const icu::Locale locale = name.empty() ? icu::Locale::getDefault() : icu::Locale(name.c_str());
-    std::unique_ptr<icu::DateFormat> date(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
-    std::unique_ptr<icu::DateFormat> time(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
-    if (!date || !time)
-        throw Exception("ICU: no date format for locale " + name);
+    LongFormats& formats = LongFormatsFor(UserLocaleName());
     const UDate when = std::round((local - kUnixEpoch) * kMillisecondsPerDay);
-    return FormatWithIcu(*date, when) + " " + FormatWithIcu(*time, when);
+    return FormatWithIcu(*formats.date, when) + " " + FormatWithIcu(*formats.time, when);
 }
 
 }  // namespace mimedocs
