@@ -403,6 +403,21 @@ TEST_F(HostileInput, AHundredThousandFoldedLines)
     EXPECT_EQ(Body(), Strings{"text"});
 }
 
+TEST_F(HostileInput, AHundredThousandDateLines)
+{
+    // Each Date line is converted and formatted again; the last one gives the value, the
+    // first one the place.
+    std::string message = "From: a\n" + Repeat("Date: Mon, 21 Dec 2026 10:00:00 +0000\n", 99999) +
+                          "Date: Tue, 22 Dec 2026 10:00:00 +0000\nSubject: s\n\nbody\n";
+    Parse(message);
+    ASSERT_EQ(doc.Header().Count(), 4);
+    EXPECT_EQ(doc.Header()[0], "FROM=a");
+    EXPECT_TRUE(doc.Header()[1].starts_with("DATE=Tuesday, December 22, 2026 10:00:00"))
+        << doc.Header()[1];
+    EXPECT_EQ(doc.Header()[2], "GMTDate=Tue, 22 Dec 2026 10:00:00 +0000");
+    EXPECT_EQ(doc.Header()[3], "SUBJECT=s");
+}
+
 // Every input a fuzzer once failed on is kept under fuzz/regressions/<target>/ and must
 // now pass the target's own checks.
 TEST_F(HostileInput, FuzzRegressionsReplay)
