@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "MimeDocs.h"
+#include "SafeFileName.h"
 #include "classlib/Errors.h"
 #include "dates/MailDate.h"
 #include "decoders/HeaderWords.h"
@@ -36,6 +37,22 @@ inline void FixZoneAndLocale()
     tzset();
 }
 
+// What a name from a message may become on disk: one harmless path component, or nothing.
+inline const char* CheckSafeName(std::string_view fileName)
+{
+    const std::string safe = mimedocs::SafeFileName(fileName);
+    if (safe.size() > mimedocs::kMaxFileNameBytes)
+        return "a safe file name is too long";
+    if (safe == "." || safe == "..")
+        return "a safe file name is . or ..";
+    for (const char c : safe)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a safe file name holds a separator or a control character";
+    if (!safe.empty() && mimedocs::NumberedFileName(safe, 100000).size() > mimedocs::kMaxFileNameBytes)
+        return "a numbered file name is too long";
+    return nullptr;
+}
+
 // Bytes as a message file: cut at the first zero byte and split at CR, LF or CR LF exactly
 // as a file is loaded, parsed, and every view read back.
 inline const char* Message(std::string_view bytes)
@@ -61,6 +78,8 @@ inline const char* Message(std::string_view bytes)
             return "an Attachments entry is not its record's display name";
         Touch(name);
         Touch(record.FileName);
+        if (const char* fault = CheckSafeName(record.FileName))
+            return fault;
         Touch(record.ContentType);
         Touch(record.Data.Bytes());
     }
