@@ -2,7 +2,9 @@
 # Runs one fuzz target for a given number of seconds on its working corpus
 # (fuzz/corpus-work/<target>/, kept between runs and never committed), its seeds and its
 # regression inputs; new inputs go to the working corpus, a crash to
-# fuzz/corpus-work/artifacts/. Exit status 0 when the run found nothing.
+# fuzz/corpus-work/artifacts/. Exit status 0 when the run found nothing. Once its cause is
+# fixed, a crash input is kept as fuzz/regressions/<target>/<what-it-shows>, which the
+# tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
 #   TARGET: message | header_words | mail_date; WORKERS > 1 fuzzes in that many processes

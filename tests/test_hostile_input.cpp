@@ -433,6 +433,7 @@ TEST_F(HostileInput, FuzzRegressionsReplay)
         {"header_words", fuzztargets::HeaderWords},
         {"mail_date", fuzztargets::MailDate},
     };
+    int replayed = 0;
     for (const Target& target : targets) {
         const fs::path folder = root / target.folder;
         if (!fs::is_directory(folder))
@@ -441,6 +442,9 @@ TEST_F(HostileInput, FuzzRegressionsReplay)
             const std::string input = testsupport::ReadFile(entry.path().string());
             const char* fault = target.run(input);
             EXPECT_EQ(fault, nullptr) << entry.path() << ": " << fault;
+            ++replayed;
         }
     }
+    if (replayed == 0)
+        GTEST_SKIP() << "no fuzz regression inputs are kept";
 }
