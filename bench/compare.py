@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Whole-process timings of mimedump beside the decoders users pick instead.
+
+usage: compare.py [options]
+
+Generates the benchmark corpus with the shared kit's make_corpus.py (deterministic; kept in
+--corpus and made again only when missing), then times, per message and interleaved (one run
+of every case per round, the order rotating from round to round):
+
+  mimedump --extract DIR FILE     mimedump --json FILE > /dev/null
+  py_email, gmime, ripmime, munpack   through the kit's peers/run_peer.sh
+  cat FILE > /dev/null            and, for big-base64, base64 -d of the bare payload
+
+Each run writes into a fresh empty folder, emptied outside the timed span. Printed per
+message: the median (and lowest) wall time, the median peak resident memory of each case,
+and the ratios of mimedump's times to each. Then the linearity check: big-base64-shaped
+messages with attachments of 16, 64 and 256 MiB (written here, deterministically), mimedump
+--extract and --json timed interleaved, in milliseconds per MiB of message.
+
+Environment: MIME_BENCH_KIT, the shared bench kit (default: ../shared/bench from the
+repository's root); MIMEDUMP (default: the first of build*/tools/mimedump); GMIME_DECODE
+(default: built by the kit's peers/build.sh into WORK/bin); PYTHON (for the py_email peer).
+"""
+import argparse
+import base64
+import glob
+import hashlib
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+KIT = os.path.abspath(os.environ.get("MIME_BENCH_KIT", os.path.join(ROOT, "..", "shared", "bench")))
+MESSAGES = ["big-base64.eml", "big-qp.eml", "big-uu.eml", "many-parts.eml", "nested.eml"]
+PEERS = ["py_email", "gmime", "ripmime", "munpack"]
+OURS = ["mimedump-extract", "mimedump-json"]
+MiB = 1 << 20
+
+
+def default_mimedump():
+    found = sorted(glob.glob(os.path.join(ROOT, "build*", "tools", "mimedump")))
+    rel = [p for p in found if "rel" in os.path.basename(os.path.dirname(os.path.dirname(p))).lower()]
+    return (rel or found or ["mimedump"])[0]
+
+
+GNU_TIME = "/usr/bin/time"
+
+
+def run_once(argv, out_dir, stdout_path=os.devnull):
+    """One timed run: wall seconds, peak resident KiB, exit status. The peak comes from GNU
+    time, a small process that forks the case: a child of this interpreter would report the
+    interpreter's own size as its floor, since Linux keeps the peak across exec."""
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    report = os.path.join(os.path.dirname(out_dir), "time.txt")
+    wrapped = [GNU_TIME, "-q", "-f", "%M %x", "-o", report] + argv
+    with open(stdout_path, "wb") as out, open(os.devnull, "wb") as err:
+        start = time.perf_counter()
+        status = subprocess.call(wrapped, stdout=out, stderr=err)
+        wall = time.perf_counter() - start
+    with open(report) as f:
+        fields = f.read().split()
+    peak, code = int(fields[-2]), int(fields[-1])
+    return wall, peak, code if status == 0 else status
+
+
+def time_cases(cases, rounds, warmup, out_dir):
+    """cases: name -> argv with {out} for the output folder. Interleaved runs; the first
+    `warmup` rounds are not counted. Returns name -> list of (wall, peak_kib, status)."""
+    names = list(cases)
+    runs = {n: [] for n in names}
+    for r in range(warmup + rounds):
+        shift = r % len(names)
+        for name in names[shift:] + names[:shift]:
+            argv = [a.replace("{out}", out_dir) for a in cases[name]]
+            res = run_once(argv, out_dir)
+            if r >= warmup:
+                runs[name].append(res)
+    shutil.rmtree(out_dir, ignore_errors=True)
+    return runs
+
+
+def summary(samples):
+    walls = [s[0] for s in samples]
+    return {
+        "median_s": statistics.median(walls),
+        "min_s": min(walls),
+        "peak_mib": statistics.median(s[1] for s in samples) / 1024,
+        "exit": max(s[2] for s in samples),
+    }
+
+
+def ensure_corpus(corpus):
+    if os.path.exists(os.path.join(corpus, "expected.json")):
+        return
+    print("generating the corpus in %s ..." % corpus, file=sys.stderr)
+    subprocess.run([sys.executable, os.path.join(KIT, "make_corpus.py"), corpus], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def gmime_decode(work):
+    if os.environ.get("GMIME_DECODE"):
+        return os.environ["GMIME_DECODE"]
+    out = subprocess.run(["sh", os.path.join(KIT, "peers", "build.sh"), os.path.join(work, "bin")],
+                         check=True, capture_output=True, text=True).stdout
+    return out.strip().splitlines()[-1]
+
+
+def message_cases(mimedump, corpus, msg, peers):
+    path = os.path.join(corpus, msg)
+    run_peer = os.path.join(KIT, "peers", "run_peer.sh")
+    cases = {
+        "mimedump-extract": [mimedump, "--extract", "{out}", path],
+        "mimedump-json": [mimedump, "--json", path],
+    }
+    for p in peers:
+        cases[p] = ["sh", run_peer, p, path, "{out}"]
+    cases["cat"] = ["sh", "-c", 'exec cat "$0" > /dev/null', path]
+    if msg == "big-base64.eml":
+        cases["base64-d"] = ["sh", "-c", 'exec base64 -d "$0" > /dev/null',
+                             os.path.join(corpus, "big-base64.b64")]
+    return cases
+
+
+def print_table(title, size, stats):
+    ext = stats["mimedump-extract"]["median_s"]
+    js = stats["mimedump-json"]["median_s"]
+    print("\n%s (%.1f MiB)" % (title, size / MiB))
+    print("  %-17s %9s %9s %9s %8s %10s %10s" %
+          ("case", "median_s", "min_s", "peak_MiB", "peak/sz", "extract/x", "json/x"))
+    for name, s in stats.items():
+        flag = "" if s["exit"] == 0 else "  (exit %d)" % s["exit"]
+        print("  %-17s %9.4f %9.4f %9.1f %8.2f %10.3f %10.3f%s" %
+              (name, s["median_s"], s["min_s"], s["peak_mib"], s["peak_mib"] * MiB / size,
+               ext / s["median_s"], js / s["median_s"], flag))
+
+
+def write_linear_message(path, mib):
+    """The shape of make_corpus.py's big-base64.eml with an attachment of `mib` MiB."""
+    bnd = b"=_bench_linear_0001"
+    crlf = b"\r\n"
+    head = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
+            b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0",
+            b"Subject: one %d MiB base64 attachment" % mib,
+            b'Content-Type: multipart/mixed; boundary="' + bnd + b'"', b"",
+            b"This is a multi-part message in MIME format.", b"",
+            b"--" + bnd, b'Content-Type: text/plain; charset="us-ascii"',
+            b"Content-Transfer-Encoding: 7bit", b"", b"Please find the data file attached.",
+            b"--" + bnd, b'Content-Type: application/octet-stream; name="linear.bin"',
+            b"Content-Transfer-Encoding: base64",
+            b'Content-Disposition: attachment; filename="linear.bin"', b""]
+    data = hashlib.shake_256(b"mime-bench-linear:%d" % mib).digest(mib * MiB)
+    with open(path + ".tmp", "wb") as f:
+        f.write(b"".join(h + crlf for h in head))
+        chunk = 57 * 16384  # whole lines per chunk
+        for i in range(0, len(data), chunk):
+            enc = base64.b64encode(data[i:i + chunk])
+            f.write(b"".join(enc[k:k + 76] + crlf for k in range(0, len(enc), 76)))
+        f.write(b"--" + bnd + b"--" + crlf)
+    os.replace(path + ".tmp", path)
+
+
+def linearity(mimedump, work, sizes, rounds, warmup):
+    folder = os.path.join(work, "linear")
+    os.makedirs(folder, exist_ok=True)
+    cases, files = {}, {}
+    for mib in sizes:
+        path = os.path.join(folder, "big-base64-%d.eml" % mib)
+        if not os.path.exists(path):
+            print("writing %s ..." % path, file=sys.stderr)
+            write_linear_message(path, mib)
+        files[mib] = path
+        cases["extract-%d" % mib] = [mimedump, "--extract", "{out}", path]
+        cases["json-%d" % mib] = [mimedump, "--json", path]
+    runs = time_cases(cases, rounds, warmup, os.path.join(work, "out"))
+    print("\nlinearity: big-base64 shape, attachment of N MiB (median of %d interleaved runs)" % rounds)
+    print("  %-12s %9s %9s %9s %9s %8s" % ("case", "file_MiB", "median_s", "ms/MiB", "peak_MiB", "peak/sz"))
+    result = {}
+    for mode in ("extract", "json"):
+        per = []
+        for mib in sizes:
+            size = os.path.getsize(files[mib])
+            s = summary(runs["%s-%d" % (mode, mib)])
+            ms = s["median_s"] * 1000 / (size / MiB)
+            per.append(ms)
+            result["%s-%d" % (mode, mib)] = dict(s, ms_per_mib=ms, size=size)
+            print("  %-12s %9.1f %9.4f %9.3f %9.1f %8.2f" % ("%s-%d" % (mode, mib), size / MiB,
+                  s["median_s"], ms, s["peak_mib"], s["peak_mib"] * MiB / size))
+        spread = max(per) / min(per) - 1
+        result[mode + "-spread"] = spread
+        print("  %s: time per MiB varies by %.1f%% (max/min - 1)" % (mode, 100 * spread))
+    return result
+
+
+def check_targets(stats, sizes, lin):
+    """The issue's targets, from this run's figures."""
+    lines = []
+
+    def verdict(ok):
+        return "met" if ok else "NOT met"
+
+    b = stats.get("big-base64.eml")
+    if b:
+        ext = b["mimedump-extract"]["median_s"]
+        if "gmime" in b:
+            r = ext / b["gmime"]["median_s"]
+            lines.append("big-base64 extract / gmime      %.3f (<= 0.33)  %s" % (r, verdict(r <= 0.33)))
+        r = ext / b["base64-d"]["median_s"]
+        lines.append("big-base64 extract / base64 -d  %.3f (<= 0.5)   %s" % (r, verdict(r <= 0.5)))
+        r = b["mimedump-extract"]["peak_mib"] * MiB / sizes["big-base64.eml"]
+        lines.append("big-base64 extract peak / size  %.2f (<= 2.5)   %s" % (r, verdict(r <= 2.5)))
+    for msg in ("big-qp.eml", "big-uu.eml", "many-parts.eml"):
+        s = stats.get(msg)
+        if not s:
+            continue
+        peers = [p for p in PEERS if p in s]
+        if not peers:
+            continue
+        worst = max(s["mimedump-extract"]["median_s"] / s[p]["median_s"] for p in peers)
+        lines.append("%-14s extract / fastest peer %.3f (< 1)  %s" % (msg[:-4], worst, verdict(worst < 1)))
+    if lin:
+        for mode in ("extract", "json"):
+            sp = lin[mode + "-spread"]
+            lines.append("linear %-7s per-MiB spread   %.1f%% (<= 20%%) %s" % (mode, 100 * sp, verdict(sp <= 0.2)))
+    if lines:
+        print("\ntargets")
+        for l in lines:
+            print("  " + l)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--mimedump", default=os.environ.get("MIMEDUMP") or default_mimedump())
+    ap.add_argument("--corpus", default="/tmp/mime-bench-corpus")
+    ap.add_argument("--work", default="/tmp/mime-bench-compare")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--warmup", type=int, default=1)
+    ap.add_argument("--messages", default=",".join(MESSAGES), help="comma-separated; empty for none")
+    ap.add_argument("--peers", default=",".join(PEERS), help="comma-separated; empty for none")
+    ap.add_argument("--sizes", default="16,64,256", help="MiB for the linearity check; empty to skip it")
+    args = ap.parse_args()
+
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit("compare.py: needs GNU time at %s (Debian package time)" % GNU_TIME)
+    mimedump = os.path.abspath(args.mimedump) if os.sep in args.mimedump else args.mimedump
+    messages = [m for m in args.messages.split(",") if m]
+    peers = [p for p in args.peers.split(",") if p]
+    sizes = [int(s) for s in args.sizes.split(",") if s]
+    os.makedirs(args.work, exist_ok=True)
+    if "gmime" in peers:
+        os.environ["GMIME_DECODE"] = gmime_decode(args.work)
+    os.environ.setdefault("PYTHON", sys.executable)
+    if messages:
+        ensure_corpus(args.corpus)
+
+    print("mimedump: %s" % mimedump)
+    print("%d runs after %d warm-up, interleaved; %d cores; %s" %
+          (args.runs, args.warmup, os.cpu_count(), time.strftime("%Y-%m-%dT%H:%MZ", time.gmtime())))
+    stats, file_sizes = {}, {}
+    for msg in messages:
+        cases = message_cases(mimedump, args.corpus, msg, peers)
+        runs = time_cases(cases, args.runs, args.warmup, os.path.join(args.work, "out"))
+        stats[msg] = {name: summary(r) for name, r in runs.items()}
+        file_sizes[msg] = os.path.getsize(os.path.join(args.corpus, msg))
+        print_table(msg, file_sizes[msg], stats[msg])
+        sys.stdout.flush()
+    lin = linearity(mimedump, args.work, sizes, args.runs, args.warmup) if sizes else None
+    check_targets(stats, file_sizes, lin)
+    with open(os.path.join(args.work, "results.json"), "w") as f:
+        json.dump({"messages": stats, "sizes": file_sizes, "linear": lin}, f, indent=1)
+    print("\nresults: %s" % os.path.join(args.work, "results.json"))
+
+
+if __name__ == "__main__":
+    main()
