@@ -11,6 +11,7 @@
 
 #include "classlib/Ascii.h"
 #include "classlib/Errors.h"
+#include "classlib/HugePages.h"
 
 namespace mimedocs {
 
@@ -53,8 +54,14 @@ void SplitLines(std::string_view text, std::vector<std::string_view>& out)
     }
 }
 
-// Reads the whole file; other programs may read it meanwhile.
-std::string ReadWholeFile(const std::string& fileName)
+struct FileText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+// Reads the whole file; other programs may read it meanwhile. The buffer is sized from the
+// file's length and read into uninitialised; it grows only if the file turns out longer.
+FileText ReadWholeFile(const std::string& fileName)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -66,21 +73,34 @@ std::string ReadWholeFile(const std::string& fileName)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         throw EFOpenError(fileName);
-    std::string text;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
-    text.resize(capacity);
-    std::size_t used = 0;
+    FileText text{NewUninitialisedBytes(capacity), 0};
     for (;;) {
-        if (used == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (text.size == capacity) {
+            // Most files end where their length said: a small read tells, before a larger
+            // buffer is taken.
+            char probe[16 * 1024];
+            const ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0)
+                throw EFOpenError(fileName);
+            if (n == 0)
+                break;
+            capacity *= 2;
+            auto grown = NewUninitialisedBytes(capacity);
+            std::memcpy(grown.get(), text.bytes.get(), text.size);
+            std::memcpy(grown.get() + text.size, probe, static_cast<std::size_t>(n));
+            text.bytes = std::move(grown);
+            text.size += static_cast<std::size_t>(n);
+            continue;
+        }
+        const ssize_t n = ::read(fd, text.bytes.get() + text.size, capacity - text.size);
         if (n < 0)
             throw EFOpenError(fileName);
         if (n == 0)
             break;
-        used += static_cast<std::size_t>(n);
+        text.size += static_cast<std::size_t>(n);
     }
-    text.resize(used);
     return text;
 }
 
@@ -143,6 +163,7 @@ void TStringList::Forget(std::string_view text)
         return;
     std::deque<std::string> old;
     old.swap(blocks_);
+    const std::unique_ptr<char[]> oldLoaded = std::move(loaded_);
     liveBytes_ = 0;
     deadBytes_ = 0;
     for (auto& t : texts_)
@@ -209,6 +230,7 @@ void TStringList::Clear()
     texts_.clear();
     objects_.clear();
     blocks_.clear();
+    loaded_.reset();
     liveBytes_ = 0;
     deadBytes_ = 0;
     Changed();
@@ -250,30 +272,61 @@ void TStringList::Assign(const TStringList& other)
     EndUpdate();
 }
 
-void TStringList::ReplaceAll(std::string&& text)
+// Makes the lines of `text`, which this list owns already, its entries.
+void TStringList::TakeLines(std::string_view text)
 {
-    BeginUpdate();
-    Clear();
-    const auto zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    if (!text.empty()) {
+    try {
         liveBytes_ = text.size();
-        blocks_.push_back(std::move(text));
-        SplitLines(blocks_.back(), texts_);
+        SplitLines(text, texts_);
         objects_.assign(texts_.size(), nullptr);
+    } catch (...) {
+        // Out of memory part-way: empty rather than half made.
+        texts_.clear();
+        objects_.clear();
+        blocks_.clear();
+        loaded_.reset();
+        liveBytes_ = 0;
+        throw;
     }
-    EndUpdate();
 }
 
 void TStringList::LoadFromFile(const std::string& fileName)
 {
-    ReplaceAll(ReadWholeFile(fileName));  // reads before anything changes
+    FileText text = ReadWholeFile(fileName);  // read before anything changes
+    const char* zero = static_cast<const char*>(std::memchr(text.bytes.get(), '\0', text.size));
+    const std::size_t size =
+        zero != nullptr ? static_cast<std::size_t>(zero - text.bytes.get()) : text.size;
+    BeginUpdate();
+    try {
+        Clear();
+        if (size > 0) {
+            loaded_ = std::move(text.bytes);
+            TakeLines(std::string_view(loaded_.get(), size));
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 void TStringList::SetText(std::string text)
 {
-    ReplaceAll(std::move(text));
+    const auto zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    BeginUpdate();
+    try {
+        Clear();
+        if (!text.empty()) {
+            blocks_.push_back(std::move(text));
+            TakeLines(blocks_.back());
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 int TStringList::IndexOfName(std::string_view name) const

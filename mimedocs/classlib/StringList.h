@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,13 +75,15 @@ private:
     std::string_view Store(std::string_view text);
     std::string_view Adopt(std::string&& text);
     void Forget(std::string_view text);
-    void ReplaceAll(std::string&& text);
+    void TakeLines(std::string_view text);
 
     std::vector<std::string_view> texts_;
     std::vector<TObject*> objects_;
     // Owned text: small entries are packed into shared blocks, large ones get a block of
     // their own. A block never reallocates, so views into it stay valid.
     std::deque<std::string> blocks_;
+    // The text of a loaded file, in one block of its own.
+    std::unique_ptr<char[]> loaded_;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
     int updateCount_ = 0;
