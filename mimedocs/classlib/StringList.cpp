@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "classlib/Ascii.h"
 #include "classlib/Errors.h"
 #include "classlib/HugePages.h"
@@ -29,29 +33,38 @@ bool SameTextAscii(std::string_view a, std::string_view b)
 }
 
 // Views of the lines of `text`: split at CR, LF or CR LF; a final line end adds no entry.
-void SplitLines(std::string_view text, std::vector<std::string_view>& out)
+// One pass over the text looks for both line-end characters, sixteen bytes at a time.
+void SplitLines(std::string_view text, TStringList::LineViews& out)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
-    const char* lf = nullptr;  // the next LF at or after p, or end; kept so that a long run
-                               // of bare CRs is not scanned again for every line
-    while (p < end) {
-        if (lf == nullptr || lf < p) {
-            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (lf == nullptr)
-                lf = end;
-        }
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
-        if (cr != nullptr) {
-            out.emplace_back(p, cr - p);
-            p = cr + 1;
-            if (p < end && *p == '\n')
-                ++p;
-            continue;
-        }
-        out.emplace_back(p, lf - p);
-        p = lf == end ? end : lf + 1;
+    const char* line = p;  // start of the current line
+    // Mail lines are rarely shorter than this on average; more lines just grow the vector.
+    out.reserve(out.size() + text.size() / 64 + 16);
+    auto endLine = [&](const char* at) {
+        if (at < line)  // the LF of a CR LF, already taken with its CR
+            return;
+        out.emplace_back(line, static_cast<std::size_t>(at - line));
+        if (*at == '\r' && at + 1 < end && at[1] == '\n')
+            ++at;
+        line = at + 1;
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        for (; mask != 0; mask &= mask - 1)
+            endLine(p + __builtin_ctz(mask));
     }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n')
+            endLine(p);
+    if (line < end)
+        out.emplace_back(line, static_cast<std::size_t>(end - line));
 }
 
 struct FileText {
@@ -121,7 +134,8 @@ std::string_view TStringList::Get(int index) const
 TObject* TStringList::Objects(int index) const
 {
     CheckIndex(index);
-    return objects_[static_cast<std::size_t>(index)];
+    const auto i = static_cast<std::size_t>(index);
+    return i < objects_.size() ? objects_[i] : nullptr;
 }
 
 std::string_view TStringList::Store(std::string_view text)
@@ -200,7 +214,10 @@ int TStringList::Add(std::string_view text)
 int TStringList::AddObject(std::string_view text, TObject* object)
 {
     texts_.push_back(Store(text));
-    objects_.push_back(object);
+    if (object != nullptr) {
+        objects_.resize(texts_.size() - 1);
+        objects_.push_back(object);
+    }
     Changed();
     return Count() - 1;
 }
@@ -208,7 +225,6 @@ int TStringList::AddObject(std::string_view text, TObject* object)
 int TStringList::AddOwned(std::string&& text)
 {
     texts_.push_back(Adopt(std::move(text)));
-    objects_.push_back(nullptr);
     Changed();
     return Count() - 1;
 }
@@ -218,7 +234,8 @@ void TStringList::Delete(int index)
     CheckIndex(index);
     const std::string_view old = texts_[static_cast<std::size_t>(index)];
     texts_.erase(texts_.begin() + index);
-    objects_.erase(objects_.begin() + index);
+    if (static_cast<std::size_t>(index) < objects_.size())
+        objects_.erase(objects_.begin() + index);
     Forget(old);
     Changed();
 }
@@ -278,7 +295,6 @@ void TStringList::TakeLines(std::string_view text)
     try {
         liveBytes_ = text.size();
         SplitLines(text, texts_);
-        objects_.assign(texts_.size(), nullptr);
     } catch (...) {
         // Out of memory part-way: empty rather than half made.
         texts_.clear();

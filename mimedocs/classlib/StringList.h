@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/HugePages.h"
+
 namespace mimedocs {
 
 // Root of the objects a list entry may refer to. The list never owns them.
@@ -24,6 +26,7 @@ public:
 class TStringList {
 public:
     using ChangeHandler = std::function<void()>;
+    using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
 
     TStringList() = default;
     TStringList(const TStringList&) = delete;
@@ -77,7 +80,8 @@ private:
     void Forget(std::string_view text);
     void TakeLines(std::string_view text);
 
-    std::vector<std::string_view> texts_;
+    LineViews texts_;
+    // Entries past its end have no object, so a list of plain lines keeps none.
     std::vector<TObject*> objects_;
     // Owned text: small entries are packed into shared blocks, large ones get a block of
     // their own. A block never reallocates, so views into it stay valid.
