@@ -1,5 +1,6 @@
 // The walk over one MIME entity (RFC 2045, RFC 2046): its header lines say what it is, and
 // its body lines become parts, an attachment, or text for Body.
+#include <cstring>
 #include <string>
 
 #include "HeaderLine.h"
@@ -78,11 +79,51 @@ std::size_t TotalSize(TMimeDoc::Lines lines)
     return total;
 }
 
-void DecodeUULines(TMimeDoc::Lines lines, std::string& out)
+void DecodeUULines(TMimeDoc::Lines lines, TMemoryStream& out)
 {
-    out.reserve(out.size() + TotalSize(lines) / 4 * 3 + 64);
+    std::size_t total = 0;
     for (auto line : lines)
-        DecodeUULineTo(line, out);
+        total += UUDecodedSize(line);
+    auto* const start = reinterpret_cast<unsigned char*>(out.Room(total));
+    unsigned char* dst = start;
+    for (auto line : lines)
+        dst = DecodeUULineInto(line, dst);
+    out.Commit(static_cast<std::size_t>(dst - start));
+}
+
+// Every line decoded into one buffer sized for the whole entity up front.
+void DecodeBase64Lines(TMimeDoc::Lines lines, TMemoryStream& out)
+{
+    // One stream: a group of four may run over a line end.
+    Base64State state;
+    auto* const start = reinterpret_cast<unsigned char*>(out.Room(TotalSize(lines) / 4 * 3 + 3));
+    unsigned char* dst = start;
+    for (auto line : lines)
+        dst = DecodeBase64Into(line, dst, state);
+    out.Commit(static_cast<std::size_t>(dst - start));
+}
+
+void DecodeQuotedPrintableLines(TMimeDoc::Lines lines, TMemoryStream& out)
+{
+    char* const start = out.Room(TotalSize(lines) + 2 * lines.size());
+    char* dst = start;
+    for (auto line : lines)
+        dst = DecodeQuotedPrintableLineInto(line, dst);
+    out.Commit(static_cast<std::size_t>(dst - start));
+}
+
+void CopyLines(TMimeDoc::Lines lines, TMemoryStream& out)
+{
+    char* const start = out.Room(TotalSize(lines) + 2 * lines.size());
+    char* dst = start;
+    for (auto line : lines) {
+        if (!line.empty())
+            std::memcpy(dst, line.data(), line.size());
+        dst += line.size();
+        *dst++ = '\r';
+        *dst++ = '\n';
+    }
+    out.Commit(static_cast<std::size_t>(dst - start));
 }
 
 }  // namespace
@@ -175,7 +216,7 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
     body_.Add("<attached file:" + name + " " + std::string(contentType) + ">");
 
     TAttachment& record = NewAttachment(std::string(contentType), std::move(name));
-    std::string& data = record.Data.Buffer();
+    TMemoryStream& data = record.Data;
     switch (encoding) {
     case encUUEncode: {
         // Leading empty lines, the "begin" line, and everything from the "end" line on
@@ -190,23 +231,14 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
             DecodeUULines(bodyLines.subspan(first + 1, last - first - 1), data);
         break;
     }
-    case encBase64: {
-        data.reserve(TotalSize(bodyLines) / 4 * 3 + 3);
-        // One stream: a group of four may run over a line end.
-        Base64State state;
-        for (auto line : bodyLines)
-            DecodeBase64Step(line, data, state);
+    case encBase64:
+        DecodeBase64Lines(bodyLines, data);
         break;
-    }
     case encQuotedPrintable:
-        data.reserve(TotalSize(bodyLines) + 2 * bodyLines.size());
-        for (auto line : bodyLines)
-            DecodeQuotedPrintableLine(line, data);
+        DecodeQuotedPrintableLines(bodyLines, data);
         break;
     case encNone:
-        data.reserve(TotalSize(bodyLines) + 2 * bodyLines.size());
-        for (auto line : bodyLines)
-            data.append(line).append("\r\n");
+        CopyLines(bodyLines, data);
         break;
     }
     attachments_.AddObject(record.DisplayName(), &record);
@@ -269,8 +301,7 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
         flush();
         TAttachment& record = NewAttachment(std::string(), embeddedName);
         if (blockStart != kNoBlock)
-            DecodeUULines(bodyLines.subspan(blockStart + 1, i - blockStart - 1),
-                          record.Data.Buffer());
+            DecodeUULines(bodyLines.subspan(blockStart + 1, i - blockStart - 1), record.Data);
         attachments_.AddObject(record.DisplayName(), &record);
         blockStart = kNoBlock;
         encoding = savedEncoding;

@@ -83,6 +83,27 @@ std::string EncodeBase64(std::string_view data)
     return s;
 }
 
+// Base64 one character at a time: alphabet characters fill groups, "=" drops the group,
+// anything else is skipped.
+std::string ReferenceBase64(std::string_view text)
+{
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char ch : text) {
+        const auto pos = Base64Alphabet.find(ch);
+        if (ch == '=') {
+            count = 0;
+        } else if (pos != std::string_view::npos) {
+            bits = (bits << 6) | static_cast<std::uint32_t>(pos);
+            if (++count > 1)
+                out += static_cast<char>(bits >> (8 - 2 * count));
+            count %= 4;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> SplitEvery(std::string_view text, std::size_t width)
 {
     std::vector<std::string> lines;
@@ -263,23 +284,7 @@ TEST(Base64, AgreesWithCharacterByCharacterDecoding)
 {
     // The four-at-a-time path and the one-at-a-time path must meet at every mix of
     // alphabet characters, "=" and skipped characters, wherever the calls are cut.
-    const auto reference = [](std::string_view text) {
-        std::string out;
-        std::uint32_t bits = 0;
-        int count = 0;
-        for (char ch : text) {
-            const auto pos = Base64Alphabet.find(ch);
-            if (ch == '=') {
-                count = 0;
-            } else if (pos != std::string_view::npos) {
-                bits = (bits << 6) | static_cast<std::uint32_t>(pos);
-                if (++count > 1)
-                    out += static_cast<char>(bits >> (8 - 2 * count));
-                count %= 4;
-            }
-        }
-        return out;
-    };
+    const auto reference = ReferenceBase64;
     std::mt19937 gen(17);
     const std::string pool = "QUJDZm9v+/09AZaz==  \r\t\xff";
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
@@ -301,6 +306,44 @@ TEST(Base64, AgreesWithCharacterByCharacterDecoding)
         DecodeBase64Step(std::string_view(text).substr(a, b - a), out, state);
         DecodeBase64Step(std::string_view(text).substr(b), out, state);
         EXPECT_EQ(out, expected) << Visible(text) << " cut at " << a << ", " << b;
+    }
+}
+
+TEST(Base64, WideBlocksAgreeWithCharacterByCharacterDecoding)
+{
+    // Texts long enough for the decoder's 32-character blocks: any byte value at any place of
+    // the first blocks sends that block down the one-at-a-time path, and must decode alike.
+    const std::string encoded = EncodeBase64(RandomBytes(120, 21));
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < 100; at += at < 70 ? 1 : 9) {
+            std::string text = encoded;
+            text[at] = static_cast<char>(value);
+            ASSERT_EQ(Visible(DecodeBase64(text)), Visible(ReferenceBase64(text)))
+                << "byte " << value << " at " << at;
+        }
+    }
+}
+
+TEST(Base64, IntoWritesWithinItsBound)
+{
+    // Into a buffer of exactly Base64DecodedBound bytes (a sanitizer build sees any write
+    // past it), from every carried state and at lengths around the block sizes.
+    const std::string encoded = EncodeBase64(RandomBytes(300, 23));
+    for (std::size_t carried = 0; carried < 4; ++carried) {
+        for (std::size_t length = 0; length + carried <= 200; ++length) {
+            Base64State state;
+            std::string out;
+            DecodeBase64Step(std::string_view(encoded).substr(0, carried), out, state);
+            const std::string_view text = std::string_view(encoded).substr(carried, length);
+            const std::size_t bound = Base64DecodedBound(text.size(), state);
+            std::vector<unsigned char> buffer(bound);
+            const unsigned char* const stop = DecodeBase64Into(text, buffer.data(), state);
+            ASSERT_LE(static_cast<std::size_t>(stop - buffer.data()), bound);
+            out.append(reinterpret_cast<const char*>(buffer.data()),
+                       static_cast<std::size_t>(stop - buffer.data()));
+            EXPECT_EQ(out, ReferenceBase64(encoded.substr(0, carried + length)))
+                << carried << " carried, " << length << " more";
+        }
     }
 }
 

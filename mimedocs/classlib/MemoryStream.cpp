@@ -1,11 +1,16 @@
 #include "classlib/MemoryStream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "classlib/Errors.h"
+#include "classlib/HugePages.h"
 
 namespace mimedocs {
 
@@ -21,6 +26,45 @@ void WriteAll(int fd, std::string_view bytes)
     }
 }
 
+TMemoryStream::TMemoryStream(const TMemoryStream& other)
+{
+    Write(other.Bytes());
+}
+
+TMemoryStream& TMemoryStream::operator=(const TMemoryStream& other)
+{
+    if (&other != this) {
+        Clear();
+        Write(other.Bytes());
+    }
+    return *this;
+}
+
+void TMemoryStream::Write(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    Commit(bytes.size());
+}
+
+char* TMemoryStream::Room(std::size_t count)
+{
+    if (capacity_ - size_ < count) {
+        if (count > SIZE_MAX - size_)
+            throw std::bad_alloc();
+        // Doubling keeps a stream written piece by piece linear.
+        const std::size_t capacity =
+            std::max(size_ + count, capacity_ > SIZE_MAX / 2 ? SIZE_MAX : 2 * capacity_);
+        std::unique_ptr<char[]> grown = NewUninitialisedBytes(capacity);
+        if (size_ > 0)
+            std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
+
 void TMemoryStream::SaveToFile(const std::string& fileName) const
 {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -30,7 +74,7 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    WriteAll(fd, bytes_);
+    WriteAll(fd, Bytes());
 }
 
 }  // namespace mimedocs

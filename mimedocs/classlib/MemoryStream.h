@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,19 +10,33 @@ namespace mimedocs {
 
 class TMemoryStream {
 public:
-    void Write(std::string_view bytes) { bytes_.append(bytes); }
-    std::size_t Size() const { return bytes_.size(); }
-    std::string_view Bytes() const { return bytes_; }
-    // The buffer itself, for decoders that append straight into it.
-    std::string& Buffer() { return bytes_; }
-    void Clear() { bytes_.clear(); }
+    TMemoryStream() = default;
+    TMemoryStream(const TMemoryStream& other);
+    TMemoryStream& operator=(const TMemoryStream& other);
+    TMemoryStream(TMemoryStream&&) noexcept = default;
+    TMemoryStream& operator=(TMemoryStream&&) noexcept = default;
+
+    void Write(std::string_view bytes);
+    std::size_t Size() const { return size_; }
+    std::string_view Bytes() const { return {data_.get(), size_}; }
+    void Clear() { size_ = 0; }
+
+    // For decoders that write straight into the buffer: Room(n) gives at least n writable,
+    // uninitialised bytes after the content, and Commit(k) makes the first k of them
+    // content (k no more than the room last given). The content itself never moves
+    // between the two.
+    char* Room(std::size_t count);
+    void Commit(std::size_t count) { size_ += count; }
 
     // Creates the file, or empties it if it exists, and writes the whole content:
     // EFCreateError when it cannot be created, EWriteError when fewer bytes are stored.
     void SaveToFile(const std::string& fileName) const;
 
 private:
-    std::string bytes_;
+    // Content bytes are written before they are read, so the storage is not zeroed first.
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Writes all of `bytes` to the open descriptor, or raises EWriteError.

@@ -1,5 +1,9 @@
 #include "decoders/Base64.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mimedocs {
 
 namespace {
@@ -34,26 +38,86 @@ inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MIMEDOCS_BASE64_AVX2 1
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Whole blocks of 32 alphabet characters, 24 bytes each, from a group boundary. Stops
+// before a block holding any other character, and while fewer than 44 characters remain:
+// each block stores 32 bytes, and only then is the room after its 24 (3/4 of the
+// characters left, see Base64DecodedBound) sure to cover the other 8.
+//
+// Each character is classified by its two nibbles through two 16-entry tables whose AND is
+// non-zero for anything outside the alphabet; its 6-bit value is the character plus an
+// offset picked by its high nibble ("/" shares "+"'s nibble and gets its own). The values
+// are then merged pairwise by multiply-adds into 24-bit groups and packed together.
+__attribute__((target("avx2"))) const unsigned char* DecodeBlocksAvx2(
+    const unsigned char* src, const unsigned char* end, unsigned char*& dst)
+{
+    const __m256i lutLo = _mm256_setr_epi8(
+        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,
+        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // Indexed by the high nibble, less one for "/": '/' + 16, '+' + 19, digits + 4,
+    // 'A'..'Z' - 65, 'a'..'z' - 71.
+    const __m256i lutRoll = _mm256_setr_epi8(
+        0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);  // a * 64 + b, c * 64 + d
+    const __m256i quads = _mm256_set1_epi32(0x00011000);  // ab * 4096 + cd
+    const __m256i order = _mm256_setr_epi8(
+        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+
+    while (end - src >= 44) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+        const __m256i lo = _mm256_and_si256(in, nibble);
+        if (!_mm256_testz_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi)))
+            break;
+        const __m256i roll =
+            _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
+        const __m256i values = _mm256_add_epi8(in, roll);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);
+        src += 32;
+        dst += 24;
+    }
+    return src;
+}
+#endif
+
 }  // namespace
 
-void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state)
+unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state)
 {
-    // N characters from the start of a group give at most 3N/4 bytes, and the carried group
-    // has already given all but one of its characters' bytes. So the stream as a whole never
-    // asks for more than 3/4 of its length, and a caller that reserved that much up front
-    // never sees the result move.
-    const std::size_t carried = static_cast<std::size_t>(state.count);
-    const std::size_t room = (carried + text.size()) * 3 / 4 - (carried > 0 ? carried - 1 : 0);
-    const std::size_t start = out.size();
-    out.resize(start + room);
-
     const auto* src = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = src + text.size();
-    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
     const auto& table = Base64DecodeTable;
+#if defined(MIMEDOCS_BASE64_AVX2)
+    const bool avx2 = HasAvx2();
+#endif
 
     while (src != end) {
         if (state.count == 0) {
+#if defined(MIMEDOCS_BASE64_AVX2)
+            if (avx2 && end - src >= 44)
+                src = DecodeBlocksAvx2(src, end, dst);
+#endif
             // Common path: whole groups of four alphabet characters, three bytes each.
             while (end - src >= 4) {
                 const std::uint32_t a = table[src[0]];
@@ -76,8 +140,17 @@ void DecodeBase64Step(std::string_view text, std::string& out, Base64State& stat
         // until the state is back at a group boundary.
         StepOne(table[*src++], state, dst);
     }
+    return dst;
+}
 
-    out.resize(static_cast<std::size_t>(dst - reinterpret_cast<unsigned char*>(out.data())));
+void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state)
+{
+    // A caller that reserved 3/4 of the stream up front never sees the result move.
+    const std::size_t start = out.size();
+    out.resize(start + Base64DecodedBound(text.size(), state));
+    auto* const base = reinterpret_cast<unsigned char*>(out.data());
+    const unsigned char* const stop = DecodeBase64Into(text, base + start, state);
+    out.resize(static_cast<std::size_t>(stop - base));
 }
 
 std::string DecodeBase64(std::string_view text)

@@ -41,6 +41,20 @@ inline constexpr std::array<std::uint8_t, 256> Base64DecodeTable = BuildBase64Ta
 // Characters outside the alphabet are skipped; "=" ends the current group.
 void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state);
 
+// The most bytes `length` more characters can give after `state`. Summed over the steps of
+// a stream it never exceeds 3/4 of the stream's length, so a buffer of that size holds a
+// whole entity.
+inline std::size_t Base64DecodedBound(std::size_t length, const Base64State& state)
+{
+    const auto carried = static_cast<std::size_t>(state.count);
+    return (carried + length) * 3 / 4 - (carried > 0 ? carried - 1 : 0);
+}
+
+// DecodeBase64Step into a buffer of the caller's: writes within
+// Base64DecodedBound(text.size(), state) bytes from `dst` and returns the end of the bytes
+// it gave.
+unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state);
+
 // One text on its own.
 std::string DecodeBase64(std::string_view text);
 

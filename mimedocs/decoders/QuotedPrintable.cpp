@@ -19,16 +19,12 @@ inline int HexValue(unsigned char ch)
 
 }  // namespace
 
-void DecodeQuotedPrintableLine(std::string_view line, std::string& out)
+char* DecodeQuotedPrintableLineInto(std::string_view line, char* dst)
 {
     // The soft line break goes before the escapes are looked at, so "abc==" keeps one "=".
     const bool soft = !line.empty() && line.back() == '=';
     if (soft)
         line.remove_suffix(1);
-
-    const std::size_t start = out.size();
-    out.resize(start + line.size() + 2);
-    char* dst = out.data() + start;
 
     const char* src = line.data();
     const char* const end = src + line.size();
@@ -61,7 +57,15 @@ void DecodeQuotedPrintableLine(std::string_view line, std::string& out)
         *dst++ = '\r';
         *dst++ = '\n';
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return dst;
+}
+
+void DecodeQuotedPrintableLine(std::string_view line, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + line.size() + 2);
+    char* const stop = DecodeQuotedPrintableLineInto(line, out.data() + start);
+    out.resize(static_cast<std::size_t>(stop - out.data()));
 }
 
 std::string DecodeQuotedPrintable(std::string_view line)

@@ -11,6 +11,10 @@ namespace mimedocs {
 // gives that byte; an "=" not followed by two of them is kept as it stands.
 void DecodeQuotedPrintableLine(std::string_view line, std::string& out);
 
+// The same into a buffer of the caller's: writes at most line.size() + 2 bytes from `dst`
+// and returns the end of what it wrote.
+char* DecodeQuotedPrintableLineInto(std::string_view line, char* dst);
+
 std::string DecodeQuotedPrintable(std::string_view line);
 
 }  // namespace mimedocs

@@ -4,14 +4,11 @@
 
 namespace mimedocs {
 
-void DecodeUULineTo(std::string_view line, std::string& out)
+unsigned char* DecodeUULineInto(std::string_view line, unsigned char* dst)
 {
-    if (line.empty())
-        return;
-    const std::size_t n = UUValue(line[0]);
-    const std::size_t start = out.size();
-    out.resize(start + n);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const std::size_t n = UUDecodedSize(line);
+    if (n == 0)
+        return dst;
     const std::string_view data = line.substr(1);
 
     // Whole groups of four characters that the line really holds, three bytes each.
@@ -35,6 +32,14 @@ void DecodeUULineTo(std::string_view line, std::string& out)
         const unsigned shift = static_cast<unsigned>(2 + 2 * r);
         dst[j] = static_cast<unsigned char>((at(k) << shift) | (at(k + 1) >> (6 - shift)));
     }
+    return dst + n;
+}
+
+void DecodeUULineTo(std::string_view line, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + UUDecodedSize(line));
+    DecodeUULineInto(line, reinterpret_cast<unsigned char*>(out.data()) + start);
 }
 
 std::string DecodeUULine(std::string_view line)

@@ -16,6 +16,16 @@ inline unsigned UUValue(char ch)
 // short line count as 0; nothing outside the line is read.
 void DecodeUULineTo(std::string_view line, std::string& out);
 
+// The number of bytes the line announces: what DecodeUULineInto writes.
+inline std::size_t UUDecodedSize(std::string_view line)
+{
+    return line.empty() ? 0 : UUValue(line[0]);
+}
+
+// The same into a buffer of the caller's: writes UUDecodedSize(line) bytes from `dst` and
+// returns their end.
+unsigned char* DecodeUULineInto(std::string_view line, unsigned char* dst);
+
 std::string DecodeUULine(std::string_view line);
 
 }  // namespace mimedocs
