@@ -37,7 +37,7 @@ for i in "${!targets[@]}"; do
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -1)"
     rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$t.log" | tail -1)"
     echo "fuzz_$t: $result, ${runs:-?} runs, ${rate:-?} exec/s," \
-         "corpus $(find "fuzz/corpus-work/$t" -type f | wc -l) inputs"
+         "working corpus $(find "fuzz/corpus-work/$t" -type f | wc -l) files"
     if [ "$result" = FAILED ]; then
         grep -v '^#' "$logs/$t.log" | tail -40 >&2
     fi
