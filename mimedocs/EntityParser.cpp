@@ -54,6 +54,9 @@ enum class Delimiter { None, Open, Close };
 
 Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 {
+    // Most body lines fail on their first character, before any comparison.
+    if (!boundary.empty() && (line.empty() || line.front() != boundary.front()))
+        return Delimiter::None;
     auto kind = [boundary](std::string_view text) {
         if (!text.starts_with(boundary))
             return Delimiter::None;
