@@ -1,5 +1,8 @@
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,73 @@ TEST(StringListLoad, SplitsAtEveryKindOfLineEnd)
         counted.list.LoadFromFile(dir.File("m.eml"));
         EXPECT_EQ(Entries(counted.list), c.lines) << testing::PrintToString(c.file);
         EXPECT_EQ(counted.notified, 1) << testing::PrintToString(c.file);
+    }
+}
+
+TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
+{
+    // A file of megabytes is read a piece at a time; a CR LF pair, a bare CR or a zero byte
+    // may fall at any place of a piece, and the lines must come out as from one whole text.
+    const auto reference = [](const std::string& file) {
+        std::vector<std::string> lines;
+        const std::string text = file.substr(0, file.find('\0'));
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') {
+                line += text[i];
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        return lines;
+    };
+    std::string base;
+    for (int i = 0; base.size() < 3 * 1024 * 1024; ++i)
+        base += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+                (i % 5 == 0 ? "\r" : i % 7 == 0 ? "\n" : "\r\n");
+    TempDir dir;
+    for (std::size_t edge : {std::size_t{64} << 10, std::size_t{256} << 10, std::size_t{1} << 20}) {
+        struct Variant {
+            const char* what;
+            std::string at;  // written over the file from edge - 1 on
+        };
+        const std::vector<Variant> variants = {
+            {"CR LF across", "\r\n"},
+            {"bare CR before", "\rx"},
+            {"LF before", "\nx"},
+            {"CR CR LF across", "\r\r\n"},
+            {"zero after", std::string("x\0", 2)},
+            {"zero before", std::string("\0x", 2)},
+        };
+        for (const auto& v : variants) {
+            std::string file = base;
+            file.replace(edge - 1, v.at.size(), v.at);
+            WriteFile(dir.File("big.eml"), file);
+            TStringList list;
+            list.LoadFromFile(dir.File("big.eml"));
+            EXPECT_TRUE(Entries(list) == reference(file)) << v.what << " " << edge;
+        }
+    }
+    // A pipe has no length to size the buffer from: it grows while lines already point into it.
+    const std::string piped = base.substr(0, 700 * 1024);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::thread writer([&] { WriteFile(dir.File("pipe"), piped); });
+    TStringList fromPipe;
+    fromPipe.LoadFromFile(dir.File("pipe"));
+    writer.join();
+    EXPECT_TRUE(Entries(fromPipe) == reference(piped));
+    // Ending in a CR, and ending in text with no line end.
+    for (const std::string tail : {"\r", "end"}) {
+        const std::string file = base + tail;
+        WriteFile(dir.File("big.eml"), file);
+        TStringList list;
+        list.LoadFromFile(dir.File("big.eml"));
+        EXPECT_TRUE(Entries(list) == reference(file)) << testing::PrintToString(tail);
     }
 }
 

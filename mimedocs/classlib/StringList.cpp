@@ -32,49 +32,92 @@ bool SameTextAscii(std::string_view a, std::string_view b)
                       [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
-// Views of the lines of `text`: split at CR, LF or CR LF; a final line end adds no entry.
-// One pass over the text looks for both line-end characters, sixteen bytes at a time.
-void SplitLines(std::string_view text, TStringList::LineViews& out)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const char* line = p;  // start of the current line
-    // Mail lines are rarely shorter than this on average; more lines just grow the vector.
-    out.reserve(out.size() + text.size() / 64 + 16);
-    auto endLine = [&](const char* at) {
-        if (at < line)  // the LF of a CR LF, already taken with its CR
-            return;
-        out.emplace_back(line, static_cast<std::size_t>(at - line));
-        if (*at == '\r' && at + 1 < end && at[1] == '\n')
-            ++at;
-        line = at + 1;
-    };
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-        for (; mask != 0; mask &= mask - 1)
-            endLine(p + __builtin_ctz(mask));
+// Cuts text into views of its lines at CR, LF or CR LF, as the text arrives: Feed() takes
+// the bytes up to a point and Finish() the rest, whose last line needs no line end. A line
+// end at the very end of the text adds no empty entry. One pass looks for both line-end
+// characters, sixteen bytes at a time.
+class LineSplitter {
+public:
+    LineSplitter(const char* text, TStringList::LineViews& out)
+        : line_(text), next_(text), out_(out)
+    {
     }
+
+    // A CR as the last byte waits for the next call, which tells whether an LF follows.
+    void Feed(const char* end)
+    {
+        const char* limit = end;
+        if (limit > next_ && limit[-1] == '\r')
+            --limit;
+        Scan(limit, end);
+    }
+
+    void Finish(const char* end)
+    {
+        Scan(end, end);
+        if (line_ < end)
+            out_.emplace_back(line_, static_cast<std::size_t>(end - line_));
+    }
+
+    // The text moved to `to` from `from` (a buffer that had to grow): the views follow it.
+    void Move(const char* from, const char* to)
+    {
+        for (auto& view : out_)
+            view = std::string_view(to + (view.data() - from), view.size());
+        line_ = to + (line_ - from);
+        next_ = to + (next_ - from);
+    }
+
+private:
+    // Line ends in [next_, limit); the byte after a CR is looked at if it lies before `end`.
+    void Scan(const char* limit, const char* end)
+    {
+        const char* p = next_;
+        auto endLine = [&](const char* at) {
+            if (at < line_)  // the LF of a CR LF, already taken with its CR
+                return;
+            out_.emplace_back(line_, static_cast<std::size_t>(at - line_));
+            if (*at == '\r' && at + 1 < end && at[1] == '\n')
+                ++at;
+            line_ = at + 1;
+        };
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; limit - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            for (; mask != 0; mask &= mask - 1)
+                endLine(p + __builtin_ctz(mask));
+        }
 #endif
-    for (; p < end; ++p)
-        if (*p == '\r' || *p == '\n')
-            endLine(p);
-    if (line < end)
-        out.emplace_back(line, static_cast<std::size_t>(end - line));
+        for (; p < limit; ++p)
+            if (*p == '\r' || *p == '\n')
+                endLine(p);
+        next_ = limit;
+    }
+
+    const char* line_;  // start of the current line
+    const char* next_;  // first byte not yet looked at
+    TStringList::LineViews& out_;
+};
+
+// Mail lines are rarely shorter than this on average; more lines just grow the vector.
+std::size_t EstimatedLines(std::size_t size)
+{
+    return size / 64 + 16;
 }
 
 struct FileText {
     std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
+    std::size_t size = 0;  // up to the first zero byte, if any
 };
 
-// Reads the whole file; other programs may read it meanwhile. The buffer is sized from the
-// file's length and read into uninitialised; it grows only if the file turns out longer.
-FileText ReadWholeFile(const std::string& fileName)
+// Reads the whole file and splits the text before its first zero byte into `lines`; other
+// programs may read the file meanwhile. The buffer is sized from the file's length and read
+// into uninitialised, a piece at a time, each piece split while it is still in the cache.
+FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& lines)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -87,10 +130,29 @@ FileText ReadWholeFile(const std::string& fileName)
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         throw EFOpenError(fileName);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t kPiece = 256 * 1024;
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
     FileText text{NewUninitialisedBytes(capacity), 0};
+    lines.reserve(EstimatedLines(capacity));
+    LineSplitter splitter(text.bytes.get(), lines);
+    bool cut = false;  // a zero byte was met: the rest is read but not split
+    std::size_t used = 0;
+    auto take = [&](std::size_t n) {
+        char* const piece = text.bytes.get() + used;
+        used += n;
+        if (cut)
+            return;
+        const auto* zero = static_cast<const char*>(std::memchr(piece, '\0', n));
+        if (zero != nullptr) {
+            cut = true;
+            text.size = static_cast<std::size_t>(zero - text.bytes.get());
+            splitter.Finish(zero);
+        } else {
+            splitter.Feed(piece + n);
+        }
+    };
     for (;;) {
-        if (text.size == capacity) {
+        if (used == capacity) {
             // Most files end where their length said: a small read tells, before a larger
             // buffer is taken.
             char probe[16 * 1024];
@@ -101,18 +163,23 @@ FileText ReadWholeFile(const std::string& fileName)
                 break;
             capacity *= 2;
             auto grown = NewUninitialisedBytes(capacity);
-            std::memcpy(grown.get(), text.bytes.get(), text.size);
-            std::memcpy(grown.get() + text.size, probe, static_cast<std::size_t>(n));
+            std::memcpy(grown.get(), text.bytes.get(), used);
+            std::memcpy(grown.get() + used, probe, static_cast<std::size_t>(n));
+            splitter.Move(text.bytes.get(), grown.get());
             text.bytes = std::move(grown);
-            text.size += static_cast<std::size_t>(n);
+            take(static_cast<std::size_t>(n));
             continue;
         }
-        const ssize_t n = ::read(fd, text.bytes.get() + text.size, capacity - text.size);
+        const ssize_t n = ::read(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
         if (n < 0)
             throw EFOpenError(fileName);
         if (n == 0)
             break;
-        text.size += static_cast<std::size_t>(n);
+        take(static_cast<std::size_t>(n));
+    }
+    if (!cut) {
+        text.size = used;
+        splitter.Finish(text.bytes.get() + used);
     }
     return text;
 }
@@ -289,35 +356,17 @@ void TStringList::Assign(const TStringList& other)
     EndUpdate();
 }
 
-// Makes the lines of `text`, which this list owns already, its entries.
-void TStringList::TakeLines(std::string_view text)
-{
-    try {
-        liveBytes_ = text.size();
-        SplitLines(text, texts_);
-    } catch (...) {
-        // Out of memory part-way: empty rather than half made.
-        texts_.clear();
-        objects_.clear();
-        blocks_.clear();
-        loaded_.reset();
-        liveBytes_ = 0;
-        throw;
-    }
-}
-
 void TStringList::LoadFromFile(const std::string& fileName)
 {
-    FileText text = ReadWholeFile(fileName);  // read before anything changes
-    const char* zero = static_cast<const char*>(std::memchr(text.bytes.get(), '\0', text.size));
-    const std::size_t size =
-        zero != nullptr ? static_cast<std::size_t>(zero - text.bytes.get()) : text.size;
+    LineViews lines;
+    FileText text = ReadWholeFile(fileName, lines);  // read before anything changes
     BeginUpdate();
     try {
         Clear();
-        if (size > 0) {
+        if (text.size > 0) {
             loaded_ = std::move(text.bytes);
-            TakeLines(std::string_view(loaded_.get(), size));
+            liveBytes_ = text.size;
+            texts_ = std::move(lines);
         }
     } catch (...) {
         EndUpdate();
@@ -331,12 +380,17 @@ void TStringList::SetText(std::string text)
     const auto zero = text.find('\0');
     if (zero != std::string::npos)
         text.resize(zero);
+    LineViews lines;
+    lines.reserve(EstimatedLines(text.size()));
     BeginUpdate();
     try {
         Clear();
         if (!text.empty()) {
             blocks_.push_back(std::move(text));
-            TakeLines(blocks_.back());
+            LineSplitter splitter(blocks_.back().data(), lines);
+            splitter.Finish(blocks_.back().data() + blocks_.back().size());
+            liveBytes_ = blocks_.back().size();
+            texts_ = std::move(lines);
         }
     } catch (...) {
         EndUpdate();

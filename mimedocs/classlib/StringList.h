@@ -78,7 +78,6 @@ private:
     std::string_view Store(std::string_view text);
     std::string_view Adopt(std::string&& text);
     void Forget(std::string_view text);
-    void TakeLines(std::string_view text);
 
     LineViews texts_;
     // Entries past its end have no object, so a list of plain lines keeps none.
