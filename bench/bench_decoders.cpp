@@ -105,6 +105,21 @@ void BM_QuotedPrintableLines(benchmark::State& state)
 }
 BENCHMARK(BM_QuotedPrintableLines)->Unit(benchmark::kMillisecond);
 
+// Into one buffer sized for the whole text, as the entity parser decodes an attachment.
+void BM_QuotedPrintableLinesInto(benchmark::State& state)
+{
+    static const Lines input = QuotedPrintableLines(kPayload);
+    std::string out(input.bytes + 2 * input.lines.size(), '\0');
+    for (auto _ : state) {
+        char* dst = out.data();
+        for (const auto& line : input.lines)
+            dst = DecodeQuotedPrintableLineInto(line, dst);
+        benchmark::DoNotOptimize(dst);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+}
+BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
+
 void BM_UULines(benchmark::State& state)
 {
     static const Lines input = UULines(kPayload);
@@ -117,5 +132,19 @@ void BM_UULines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_UULines)->Unit(benchmark::kMillisecond);
+
+void BM_UULinesInto(benchmark::State& state)
+{
+    static const Lines input = UULines(kPayload);
+    std::string out(kPayload + 64, '\0');
+    for (auto _ : state) {
+        auto* dst = reinterpret_cast<unsigned char*>(out.data());
+        for (const auto& line : input.lines)
+            dst = DecodeUULineInto(line, dst);
+        benchmark::DoNotOptimize(dst);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+}
+BENCHMARK(BM_UULinesInto)->Unit(benchmark::kMillisecond);
 
 }  // namespace

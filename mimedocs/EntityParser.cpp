@@ -5,6 +5,7 @@
 
 #include "HeaderLine.h"
 #include "MimeDocs.h"
+#include "classlib/HugePages.h"
 #include "decoders/Base64.h"
 #include "decoders/HeaderWords.h"
 #include "decoders/QuotedPrintable.h"
@@ -253,6 +254,12 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
 void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
 {
     std::string decoded;
+    // Room for the whole body's text at once, so that a large one is not copied as it grows.
+    if (encoding == encQuotedPrintable || encoding == encBase64) {
+        const std::size_t chars = TotalSize(bodyLines);
+        decoded.reserve(encoding == encBase64 ? chars / 4 * 3 + 3 : chars + 2 * bodyLines.size());
+        AdviseHugePages(decoded.data(), decoded.capacity());
+    }
     bool decodedOpen = false;
     Base64State base64;
     auto flush = [&] {

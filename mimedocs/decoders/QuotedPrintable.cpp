@@ -1,21 +1,32 @@
 #include "decoders/QuotedPrintable.h"
 
-#include <cstring>
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mimedocs {
 
 namespace {
 
-// Value of a hexadecimal digit of either case, or -1.
-inline int HexValue(unsigned char ch)
+// Indexed by a character's 8-bit code: the value of a hexadecimal digit of either case, or
+// -1, so that one test of the OR of two entries tells whether both are digits.
+constexpr std::array<std::int8_t, 256> BuildHexTable()
 {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    ch |= 0x20;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<std::int8_t>(10 + i);
+        table['a' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return table;
 }
+
+constexpr std::array<std::int8_t, 256> kHexValue = BuildHexTable();
 
 }  // namespace
 
@@ -28,29 +39,45 @@ char* DecodeQuotedPrintableLineInto(std::string_view line, char* dst)
 
     const char* src = line.data();
     const char* const end = src + line.size();
-    while (src != end) {
-        const char* eq = static_cast<const char*>(std::memchr(src, '=', static_cast<std::size_t>(end - src)));
-        if (!eq) {
-            std::memcpy(dst, src, static_cast<std::size_t>(end - src));
-            dst += end - src;
-            break;
+    for (;;) {
+        // Text up to the next "=" is copied as it stands, sixteen bytes a step where the
+        // line has that many left; a step may store bytes past the "=", which the bytes
+        // after it overwrite, and never past what the line itself would fill.
+#if defined(__SSE2__)
+        const __m128i equals = _mm_set1_epi8('=');
+        while (end - src >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equals)));
+            if (mask != 0) {
+                const auto k = static_cast<unsigned>(__builtin_ctz(mask));
+                src += k;
+                dst += k;
+                break;
+            }
+            src += 16;
+            dst += 16;
         }
-        std::memcpy(dst, src, static_cast<std::size_t>(eq - src));
-        dst += eq - src;
+#endif
+        while (src != end && *src != '=')
+            *dst++ = *src++;
+        if (src == end)
+            break;
+        // At an "=".
         int hi = -1;
         int lo = -1;
-        if (end - eq >= 3) {
-            hi = HexValue(static_cast<unsigned char>(eq[1]));
-            lo = HexValue(static_cast<unsigned char>(eq[2]));
+        if (end - src >= 3) {
+            hi = kHexValue[static_cast<unsigned char>(src[1])];
+            lo = kHexValue[static_cast<unsigned char>(src[2])];
         }
-        if (hi >= 0 && lo >= 0) {
+        if ((hi | lo) >= 0) {
             *dst++ = static_cast<char>(hi * 16 + lo);
-            src = eq + 3;
+            src += 3;
         } else {
             // Not an escape (RFC 2045 6.7, note 1): the "=" stands for itself and the next
             // character may begin one.
             *dst++ = '=';
-            src = eq + 1;
+            src += 1;
         }
     }
     if (!soft) {
