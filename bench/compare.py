@@ -27,6 +27,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -68,18 +69,30 @@ def run_once(argv, out_dir, stdout_path=os.devnull):
     return wall, peak, code if status == 0 else status
 
 
+VIEWER_CASE = "viewer-open"
+
+
 def time_cases(cases, rounds, warmup, out_dir):
     """cases: name -> argv with {out} for the output folder. Interleaved runs; the first
-    `warmup` rounds are not counted. Returns name -> list of (wall, peak_kib, status)."""
+    `warmup` rounds are not counted. Returns name -> list of (wall, peak_kib, status); for
+    the viewer, whose process also starts Qt, the open command's own time (as viewer_open
+    reports it) goes to name + ":open"."""
     names = list(cases)
     runs = {n: [] for n in names}
+    report = os.path.join(os.path.dirname(out_dir), "viewer.txt")
     for r in range(warmup + rounds):
         shift = r % len(names)
         for name in names[shift:] + names[:shift]:
             argv = [a.replace("{out}", out_dir) for a in cases[name]]
-            res = run_once(argv, out_dir)
-            if r >= warmup:
-                runs[name].append(res)
+            res = run_once(argv, out_dir, report if name == VIEWER_CASE else os.devnull)
+            if r < warmup:
+                continue
+            runs[name].append(res)
+            if name == VIEWER_CASE:
+                with open(report) as f:
+                    m = re.search(r"^run 1: open command ([0-9.]+) s", f.read(), re.M)
+                if m:
+                    runs.setdefault(name + ":open", []).append((float(m.group(1)), 0, 0))
     shutil.rmtree(out_dir, ignore_errors=True)
     return runs
 
@@ -110,7 +123,7 @@ def gmime_decode(work):
     return out.strip().splitlines()[-1]
 
 
-def message_cases(mimedump, corpus, msg, peers):
+def message_cases(mimedump, corpus, msg, peers, viewer):
     path = os.path.join(corpus, msg)
     run_peer = os.path.join(KIT, "peers", "run_peer.sh")
     cases = {
@@ -120,6 +133,8 @@ def message_cases(mimedump, corpus, msg, peers):
     for p in peers:
         cases[p] = ["sh", run_peer, p, path, "{out}"]
     cases["cat"] = ["sh", "-c", 'exec cat "$0" > /dev/null', path]
+    if viewer and msg == "big-base64.eml":
+        cases[VIEWER_CASE] = [viewer, path, "1"]
     if msg == "big-base64.eml":
         cases["base64-d"] = ["sh", "-c", 'exec base64 -d "$0" > /dev/null',
                              os.path.join(corpus, "big-base64.b64")]
@@ -133,6 +148,10 @@ def print_table(title, size, stats):
     print("  %-17s %9s %9s %9s %8s %10s %10s" %
           ("case", "median_s", "min_s", "peak_MiB", "peak/sz", "extract/x", "json/x"))
     for name, s in stats.items():
+        if name.endswith(":open"):
+            print("  %-17s %9.4f %9.4f %9s %8s %10.3f %10.3f  (the open command alone, in process)" %
+                  (name, s["median_s"], s["min_s"], "-", "-", ext / s["median_s"], js / s["median_s"]))
+            continue
         flag = "" if s["exit"] == 0 else "  (exit %d)" % s["exit"]
         print("  %-17s %9.4f %9.4f %9.1f %8.2f %10.3f %10.3f%s" %
               (name, s["median_s"], s["min_s"], s["peak_mib"], s["peak_mib"] * MiB / size,
@@ -204,6 +223,9 @@ def check_targets(stats, sizes, lin):
         return "met" if ok else "NOT met"
 
     b = stats.get("big-base64.eml")
+    if b and VIEWER_CASE + ":open" in b:
+        r = b[VIEWER_CASE + ":open"]["median_s"] / b["mimedump-json"]["median_s"]
+        lines.append("big-base64 viewer open / json   %.3f (<= 2)     %s" % (r, verdict(r <= 2)))
     if b:
         ext = b["mimedump-extract"]["median_s"]
         if "gmime" in b:
@@ -235,6 +257,8 @@ def check_targets(stats, sizes, lin):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--mimedump", default=os.environ.get("MIMEDUMP") or default_mimedump())
+    ap.add_argument("--viewer", default=os.environ.get("VIEWER_OPEN"),
+                    help="bench/viewer_open of a viewer build (default: beside mimedump's build)")
     ap.add_argument("--corpus", default="/tmp/mime-bench-corpus")
     ap.add_argument("--work", default="/tmp/mime-bench-compare")
     ap.add_argument("--runs", type=int, default=5)
@@ -247,6 +271,11 @@ def main():
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit("compare.py: needs GNU time at %s (Debian package time)" % GNU_TIME)
     mimedump = os.path.abspath(args.mimedump) if os.sep in args.mimedump else args.mimedump
+    viewer = args.viewer
+    if viewer is None:
+        beside = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(mimedump))), "bench", "viewer_open")
+        viewer = beside if os.access(beside, os.X_OK) else ""
+    viewer = os.path.abspath(viewer) if viewer else ""
     messages = [m for m in args.messages.split(",") if m]
     peers = [p for p in args.peers.split(",") if p]
     sizes = [int(s) for s in args.sizes.split(",") if s]
@@ -258,11 +287,13 @@ def main():
         ensure_corpus(args.corpus)
 
     print("mimedump: %s" % mimedump)
+    if viewer:
+        print("viewer:   %s" % viewer)
     print("%d runs after %d warm-up, interleaved; %d cores; %s" %
           (args.runs, args.warmup, os.cpu_count(), time.strftime("%Y-%m-%dT%H:%MZ", time.gmtime())))
     stats, file_sizes = {}, {}
     for msg in messages:
-        cases = message_cases(mimedump, args.corpus, msg, peers)
+        cases = message_cases(mimedump, args.corpus, msg, peers, viewer)
         runs = time_cases(cases, args.runs, args.warmup, os.path.join(args.work, "out"))
         stats[msg] = {name: summary(r) for name, r in runs.items()}
         file_sizes[msg] = os.path.getsize(os.path.join(args.corpus, msg))
