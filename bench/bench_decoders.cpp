@@ -75,6 +75,22 @@ void BM_Base64StepLinesReserved(benchmark::State& state)
 }
 BENCHMARK(BM_Base64StepLinesReserved)->Unit(benchmark::kMillisecond);
 
+// All lines in one call into a buffer sized for the stream, as the entity parser decodes an
+// attachment.
+void BM_Base64LinesInto(benchmark::State& state)
+{
+    static const Lines input = Base64Lines(kPayload);
+    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
+    std::string out(input.bytes / 4 * 3 + 3, '\0');
+    for (auto _ : state) {
+        Base64State st;
+        benchmark::DoNotOptimize(
+            DecodeBase64LinesInto(views, reinterpret_cast<unsigned char*>(out.data()), st));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+}
+BENCHMARK(BM_Base64LinesInto)->Unit(benchmark::kMillisecond);
+
 // The whole payload as one text: the decoder's inner loop without per-line overhead.
 void BM_Base64WholeText(benchmark::State& state)
 {

@@ -144,6 +144,22 @@ void BM_ParseManyParts(benchmark::State& state)
 }
 BENCHMARK(BM_ParseManyParts)->Unit(benchmark::kMillisecond);
 
+// The split of a text into Source's lines alone, on the base64 message.
+void BM_SplitLines(benchmark::State& state)
+{
+    static const std::string message = Base64Message();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = message;
+        state.ResumeTiming();
+        TStringList lines;
+        lines.SetText(std::move(text));
+        benchmark::DoNotOptimize(lines.Count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+
 // The base64 message read from a file (in the page cache after the first run), as an open
 // from disk costs: the read, the split and the parse.
 void BM_LoadBase64AttachmentFromFile(benchmark::State& state)

@@ -101,10 +101,8 @@ void DecodeBase64Lines(TMimeDoc::Lines lines, TMemoryStream& out)
     // One stream: a group of four may run over a line end.
     Base64State state;
     auto* const start = reinterpret_cast<unsigned char*>(out.Room(TotalSize(lines) / 4 * 3 + 3));
-    unsigned char* dst = start;
-    for (auto line : lines)
-        dst = DecodeBase64Into(line, dst, state);
-    out.Commit(static_cast<std::size_t>(dst - start));
+    const unsigned char* const stop = DecodeBase64LinesInto(lines, start, state);
+    out.Commit(static_cast<std::size_t>(stop - start));
 }
 
 void DecodeQuotedPrintableLines(TMimeDoc::Lines lines, TMemoryStream& out)

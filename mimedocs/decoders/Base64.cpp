@@ -1,5 +1,7 @@
 #include "decoders/Base64.h"
 
+#include <span>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -38,6 +40,49 @@ inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
     }
 }
 
+// Whole groups of four alphabet characters from a group boundary, three bytes each; stops
+// before a group holding anything else.
+inline const unsigned char* DecodeGroups(const unsigned char* src, const unsigned char* end,
+                                         unsigned char*& dst)
+{
+    const auto& table = Base64DecodeTable;
+    while (end - src >= 4) {
+        const std::uint32_t a = table[src[0]];
+        const std::uint32_t b = table[src[1]];
+        const std::uint32_t c = table[src[2]];
+        const std::uint32_t d = table[src[3]];
+        if ((a | b | c | d) & (Base64Pad | Base64Skip))
+            break;
+        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        dst[0] = static_cast<unsigned char>(v >> 16);
+        dst[1] = static_cast<unsigned char>(v >> 8);
+        dst[2] = static_cast<unsigned char>(v);
+        dst += 3;
+        src += 4;
+    }
+    return src;
+}
+
+unsigned char* DecodeLinesPortable(std::span<const std::string_view> lines, unsigned char* dst,
+                                   Base64State& state)
+{
+    for (const std::string_view text : lines) {
+        const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* const end = src + text.size();
+        while (src != end) {
+            if (state.count == 0) {
+                src = DecodeGroups(src, end, dst);
+                if (src == end)
+                    break;
+            }
+            // Skips, "=", partial groups and a group carried over: one character at a time
+            // until the state is back at a group boundary.
+            StepOne(Base64DecodeTable[*src++], state, dst);
+        }
+    }
+    return dst;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MIMEDOCS_BASE64_AVX2 1
 
@@ -50,17 +95,18 @@ bool HasAvx2()
     return has;
 }
 
-// Whole blocks of 32 alphabet characters, 24 bytes each, from a group boundary. Stops
-// before a block holding any other character, and while fewer than 44 characters remain:
-// each block stores 32 bytes, and only then is the room after its 24 (3/4 of the
-// characters left, see Base64DecodedBound) sure to cover the other 8.
+// As DecodeLinesPortable, with whole blocks of 32 alphabet characters, 24 bytes each, taken
+// first at a group boundary. A block holding any other character goes the portable way, and
+// so do the last 43 characters of a line: each block stores 32 bytes, and only while at
+// least 44 characters are left is the room after its 24 (3/4 of those, see
+// Base64DecodedBound) sure to cover the other 8.
 //
 // Each character is classified by its two nibbles through two 16-entry tables whose AND is
 // non-zero for anything outside the alphabet; its 6-bit value is the character plus an
 // offset picked by its high nibble ("/" shares "+"'s nibble and gets its own). The values
 // are then merged pairwise by multiply-adds into 24-bit groups and packed together.
-__attribute__((target("avx2"))) const unsigned char* DecodeBlocksAvx2(
-    const unsigned char* src, const unsigned char* end, unsigned char*& dst)
+__attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(
+    std::span<const std::string_view> lines, unsigned char* dst, Base64State& state)
 {
     const __m256i lutLo = _mm256_setr_epi8(
         0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,
@@ -82,65 +128,55 @@ __attribute__((target("avx2"))) const unsigned char* DecodeBlocksAvx2(
         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
 
-    while (end - src >= 44) {
-        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
-        const __m256i lo = _mm256_and_si256(in, nibble);
-        if (!_mm256_testz_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi)))
-            break;
-        const __m256i roll =
-            _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
-        const __m256i values = _mm256_add_epi8(in, roll);
-        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);
-        src += 32;
-        dst += 24;
+    for (const std::string_view text : lines) {
+        const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* const end = src + text.size();
+        while (src != end) {
+            if (state.count == 0) {
+                while (end - src >= 44) {
+                    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+                    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+                    const __m256i lo = _mm256_and_si256(in, nibble);
+                    if (!_mm256_testz_si256(_mm256_shuffle_epi8(lutLo, lo),
+                                            _mm256_shuffle_epi8(lutHi, hi)))
+                        break;
+                    const __m256i roll = _mm256_shuffle_epi8(
+                        lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
+                    const __m256i values = _mm256_add_epi8(in, roll);
+                    const __m256i merged =
+                        _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
+                    const __m256i packed =
+                        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);
+                    src += 32;
+                    dst += 24;
+                }
+                src = DecodeGroups(src, end, dst);
+                if (src == end)
+                    break;
+            }
+            StepOne(Base64DecodeTable[*src++], state, dst);
+        }
     }
-    return src;
+    return dst;
 }
 #endif
 
 }  // namespace
 
+unsigned char* DecodeBase64LinesInto(std::span<const std::string_view> lines, unsigned char* dst,
+                                     Base64State& state)
+{
+#if defined(MIMEDOCS_BASE64_AVX2)
+    if (HasAvx2())
+        return DecodeLinesAvx2(lines, dst, state);
+#endif
+    return DecodeLinesPortable(lines, dst, state);
+}
+
 unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state)
 {
-    const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = src + text.size();
-    const auto& table = Base64DecodeTable;
-#if defined(MIMEDOCS_BASE64_AVX2)
-    const bool avx2 = HasAvx2();
-#endif
-
-    while (src != end) {
-        if (state.count == 0) {
-#if defined(MIMEDOCS_BASE64_AVX2)
-            if (avx2 && end - src >= 44)
-                src = DecodeBlocksAvx2(src, end, dst);
-#endif
-            // Common path: whole groups of four alphabet characters, three bytes each.
-            while (end - src >= 4) {
-                const std::uint32_t a = table[src[0]];
-                const std::uint32_t b = table[src[1]];
-                const std::uint32_t c = table[src[2]];
-                const std::uint32_t d = table[src[3]];
-                if ((a | b | c | d) & (Base64Pad | Base64Skip))
-                    break;
-                const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-                dst[0] = static_cast<unsigned char>(v >> 16);
-                dst[1] = static_cast<unsigned char>(v >> 8);
-                dst[2] = static_cast<unsigned char>(v);
-                dst += 3;
-                src += 4;
-            }
-            if (src == end)
-                break;
-        }
-        // Skips, "=", partial groups and a group carried over: one character at a time
-        // until the state is back at a group boundary.
-        StepOne(table[*src++], state, dst);
-    }
-    return dst;
+    return DecodeBase64LinesInto(std::span<const std::string_view>(&text, 1), dst, state);
 }
 
 void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state)

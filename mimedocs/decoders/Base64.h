@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,11 @@ inline std::size_t Base64DecodedBound(std::size_t length, const Base64State& sta
 // Base64DecodedBound(text.size(), state) bytes from `dst` and returns the end of the bytes
 // it gave.
 unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state);
+
+// DecodeBase64Into over each of `lines` in turn, as one stream: for the body of an entity,
+// without a call per line.
+unsigned char* DecodeBase64LinesInto(std::span<const std::string_view> lines, unsigned char* dst,
+                                     Base64State& state);
 
 // One text on its own.
 std::string DecodeBase64(std::string_view text);
