@@ -3,10 +3,20 @@
 // went wrong; an exception that escapes is a finding too.
 #pragma once
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "MimeDocs.h"
 #include "SafeFileName.h"
@@ -108,6 +118,109 @@ inline const char* MailDate(std::string_view text)
             return "a date text gave an empty result, or an empty text a date";
         Touch(formatted);
     } catch (const mimedocs::EConvertError&) {
+    }
+    return nullptr;
+}
+
+// The lines of a message file by the plain rule: cut at the first zero byte, split at CR,
+// LF or CR LF, no entry after a final line end. The searches are the C library's, which
+// the fuzzer does not instrument, so that this check does not slow each run tenfold.
+inline std::vector<std::string_view> ReferenceLines(std::string_view text)
+{
+    if (const void* zero = std::memchr(text.data(), '\0', text.size()))
+        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+    auto next = [&](char c, std::size_t from) {
+        const void* at = std::memchr(text.data() + from, c, text.size() - from);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : text.size();
+    };
+    std::vector<std::string_view> lines;
+    std::size_t start = 0, cr = next('\r', 0), lf = next('\n', 0);
+    while (start < text.size()) {
+        if (cr < start)
+            cr = next('\r', start);
+        if (lf < start)
+            lf = next('\n', start);
+        const std::size_t end = std::min(cr, lf);
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end == cr && end + 1 == lf ? 2 : 1);
+    }
+    return lines;
+}
+
+inline bool SameLines(const mimedocs::TStringList& list, const std::vector<std::string_view>& lines)
+{
+    const auto got = list.Lines();
+    return std::equal(got.begin(), got.end(), lines.begin(), lines.end());
+}
+
+// Loads `text` from a file that says its length (a memory file) and from a pipe, which
+// does not, so that the buffer must grow while lines already point into it.
+inline const char* LoadBothWays(std::string_view text, const std::vector<std::string_view>& expected)
+{
+    const int file = ::memfd_create("fuzz-load", MFD_CLOEXEC);
+    if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        std::abort();
+    mimedocs::TStringList fromFile;
+    fromFile.LoadFromFile("/proc/self/fd/" + std::to_string(file));
+    ::close(file);
+    if (!SameLines(fromFile, expected))
+        return "a file loads into other lines than the plain rule gives";
+
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        std::abort();
+    std::thread writer([&] {
+        // A reader that stopped early must not kill the process with SIGPIPE.
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(pipe[1], rest.data(), rest.size());
+            if (n <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::close(pipe[1]);
+    });
+    mimedocs::TStringList fromPipe;
+    fromPipe.LoadFromFile("/proc/self/fd/" + std::to_string(pipe[0]));
+    ::close(pipe[0]);
+    writer.join();
+    if (!SameLines(fromPipe, expected))
+        return "a pipe loads into other lines than the plain rule gives";
+    return nullptr;
+}
+
+// Bytes as a file, loaded from disk and set in memory: both give the lines of the plain
+// rule. The file is loaded a piece at a time, so the input is also placed across the first
+// piece boundary (256 KiB, at an offset the first byte chooses) behind copies of its part
+// before any zero byte, where a CR, a CR LF or a zero byte may straddle the boundary.
+inline const char* Load(std::string_view bytes)
+{
+    std::vector<std::string> texts = {std::string(bytes)};
+    if (!bytes.empty()) {
+        constexpr std::size_t kPiece = 256 * 1024;
+        std::string text(bytes.substr(0, bytes.find('\0')));
+        if (text.empty())
+            text = "x";
+        const std::size_t before = kPiece - static_cast<unsigned char>(bytes[0]) % 64;
+        text.reserve(2 * before + bytes.size());
+        while (text.size() < before)
+            text.append(text);
+        text.resize(before);
+        text.append(bytes);
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        const std::vector<std::string_view> expected = ReferenceLines(text);
+        mimedocs::TStringList inMemory;
+        inMemory.SetText(text);
+        if (!SameLines(inMemory, expected))
+            return "a text set in memory splits into other lines than the plain rule gives";
+        if (const char* fault = LoadBothWays(text, expected))
+            return fault;
     }
     return nullptr;
 }

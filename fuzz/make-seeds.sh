@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of each fuzz target into OUT/<target>/ (default fuzz/corpus-work/seeds):
-# the sample messages of the tests for the message target, their From, To, Subject and
-# name= texts for the header-word target, their Date texts for the date target, and a few
-# hand-written forms of each that the samples do not show. Regenerated on every run, never
-# committed.
+# the sample messages of the tests for the message and load targets, their From, To,
+# Subject and name= texts for the header-word target, their Date texts for the date target,
+# and a few hand-written inputs of each kind that the samples do not show. Regenerated on
+# every run, never committed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 out="${1:-$here/corpus-work/seeds}"
 
 rm -rf "$out"
-mkdir -p "$out/message" "$out/header_words" "$out/mail_date"
+mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date"
 
 messages=("$root"/tests/data/*.eml "$root"/examples/*.eml)
 for f in "${messages[@]}"; do
-    [ -f "$f" ] && cp "$f" "$out/message/"
+    [ -f "$f" ] && cp "$f" "$out/message/" && cp "$f" "$out/load/"
 done
 
 # One seed per distinct field text, named by its checksum.
@@ -59,6 +59,9 @@ for text in \
     '99999 Jan 1970 25:61:61 -9999' ; do
     seed "$out/mail_date" "$text"
 done
+
+printf 'a\r\nb\rc\n\r\nd\r' > "$out/load/line-ends"
+printf 'a\r\n\0b\r\n' > "$out/load/zero-byte"
 
 echo "seeds: $(ls "$out/message" | wc -l) messages, $(ls "$out/header_words" | wc -l) header texts," \
      "$(ls "$out/mail_date" | wc -l) dates in $out"

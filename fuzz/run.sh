@@ -7,7 +7,7 @@
 # tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
-#   TARGET: message | header_words | mail_date; WORKERS > 1 fuzzes in that many processes
+#   TARGET: message | load | header_words | mail_date; WORKERS > 1 fuzzes in that many processes
 #   sharing the corpus (libFuzzer's fork mode). BUILD_DIR (default build-fuzz) holds the
 #   built targets.
 set -euo pipefail
@@ -32,6 +32,7 @@ mkdir -p "$work/$target" "$work/artifacts" "$here/regressions/$target"
 # hostile-input tests' business. A unit slower than the timeout counts as a hang.
 case "$target" in
     message) max_len=16384 ;;
+    load) max_len=4096 ;;
     header_words) max_len=4096 ;;
     mail_date) max_len=256 ;;
     *) echo "fuzz/run.sh: unknown target $target" >&2; exit 2 ;;

@@ -430,6 +430,7 @@ TEST_F(HostileInput, FuzzRegressionsReplay)
     };
     const Target targets[] = {
         {"message", fuzztargets::Message},
+        {"load", fuzztargets::Load},
         {"header_words", fuzztargets::HeaderWords},
         {"mail_date", fuzztargets::MailDate},
     };
