@@ -1,7 +1,8 @@
 // Buffers of many megabytes (a message file, the lines of Source, a decoded attachment) are
 // touched once from start to end right after they are allocated. Backed by 4 KiB pages,
-// that costs one page fault per 4 KiB, which on a virtual machine is most of the time of an
-// open; transparent huge pages (Linux, madvise mode) cut the faults 512-fold.
+// that costs one page fault per 4 KiB, which (on a virtual machine above all) can be most of
+// the time an open takes; transparent huge pages (Linux, madvise mode) cut the faults
+// 512-fold.
 #pragma once
 
 #include <cstddef>
