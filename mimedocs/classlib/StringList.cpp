@@ -1,6 +1,7 @@
 #include "classlib/StringList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -103,6 +104,17 @@ private:
     TStringList::LineViews& out_;
 };
 
+// A signal caught while the read waits for data (a pipe, a slow file system) interrupts it
+// with EINTR; that is no fault of the file, so the read is made again.
+ssize_t ReadSome(int fd, void* buffer, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
 std::size_t EstimatedLines(std::size_t size)
 {
@@ -156,7 +168,7 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
             // Most files end where their length said: a small read tells, before a larger
             // buffer is taken.
             char probe[16 * 1024];
-            const ssize_t n = ::read(fd, probe, sizeof probe);
+            const ssize_t n = ReadSome(fd, probe, sizeof probe);
             if (n < 0)
                 throw EFOpenError(fileName);
             if (n == 0)
@@ -170,7 +182,7 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
             take(static_cast<std::size_t>(n));
             continue;
         }
-        const ssize_t n = ::read(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
+        const ssize_t n = ReadSome(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
         if (n < 0)
             throw EFOpenError(fileName);
         if (n == 0)
