@@ -2,14 +2,20 @@
 // text, the document keeps what it held, and no file lands outside the folder the user
 // chose. The plain failures of mimedump (a missing file, a short write, a full output) are
 // in test_mimedump.cpp; these are the rest.
+#include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +133,47 @@ TEST_F(ErrorPaths, OpenThatFailsLeavesTheDocumentAsItWas)
         }
         EXPECT_TRUE(Take(doc) == before) << name;
     }
+}
+
+// A signal caught while a read waits for data (a pipe, a slow file system) interrupts the
+// read; that is no error of the file, and the load must go on. Found by fuzz_load, whose
+// timer signal broke a pipe load: fuzz/regressions/load/signal-during-pipe-read.
+TEST_F(ErrorPaths, SignalDuringAReadDoesNotFailTheLoad)
+{
+    struct sigaction handler {};
+    handler.sa_handler = [](int) {};
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = 0;  // no SA_RESTART: the waiting read returns EINTR
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+
+    TempDir temp;
+    const std::string fifo = temp.File("pipe.eml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string message = "Subject: slow\r\n\r\nfirst\r\nsecond\r\n";
+    const pthread_t reader = ::pthread_self();
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, message.data(), 20), 20);
+        // The reader now waits for the rest; each signal finds it waiting in read().
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::pthread_kill(reader, SIGUSR1);
+        }
+        ASSERT_EQ(::write(fd, message.data() + 20, message.size() - 20),
+                  static_cast<ssize_t>(message.size() - 20));
+        ::close(fd);
+    });
+    try {
+        doc.Source().LoadFromFile(fifo);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    writer.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(Header(), Strings{"SUBJECT=slow"});
+    EXPECT_EQ(Body(), (Strings{"first", "second"}));
 }
 
 TEST_F(ErrorPaths, SaveThatFailsLeavesTheDocumentAsItWas)
