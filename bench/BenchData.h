@@ -69,6 +69,34 @@ inline std::vector<std::string> Base64Lines(std::string_view data)
     return lines;
 }
 
+// The same lines appended to `out`, each followed by CR LF, without a string per line.
+inline void AppendBase64Body(std::string& out, std::string_view data)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out.reserve(out.size() + data.size() / 57 * 78 + 80);
+    for (std::size_t i = 0; i < data.size(); i += 57) {
+        const std::string_view chunk = data.substr(i, 57);
+        std::size_t k = 0;
+        for (; k + 3 <= chunk.size(); k += 3) {
+            const std::uint32_t v = (static_cast<unsigned char>(chunk[k]) << 16) |
+                                    (static_cast<unsigned char>(chunk[k + 1]) << 8) |
+                                    static_cast<unsigned char>(chunk[k + 2]);
+            const char group[4] = {alphabet[(v >> 18) & 63], alphabet[(v >> 12) & 63],
+                                   alphabet[(v >> 6) & 63], alphabet[v & 63]};
+            out.append(group, 4);
+        }
+        if (k < chunk.size()) {
+            std::uint32_t v = static_cast<unsigned char>(chunk[k]) << 16;
+            if (k + 1 < chunk.size())
+                v |= static_cast<unsigned char>(chunk[k + 1]) << 8;
+            const char group[4] = {alphabet[(v >> 18) & 63], alphabet[(v >> 12) & 63],
+                                   k + 1 < chunk.size() ? alphabet[(v >> 6) & 63] : '=', '='};
+            out.append(group, 4);
+        }
+        out.append("\r\n");
+    }
+}
+
 inline std::vector<std::string> QuotedPrintableLines(std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -39,7 +39,7 @@ void AppendAttachment(std::string& out, std::string_view boundary, std::string_v
     out.append("Content-Type: application/octet-stream; name=\"").append(name).append("\"\r\n");
     out.append("Content-Transfer-Encoding: base64\r\n");
     out.append("Content-Disposition: attachment; filename=\"").append(name).append("\"\r\n\r\n");
-    AppendLines(out, bench::Base64Lines(data));
+    bench::AppendBase64Body(out, data);
 }
 
 std::string MultipartHead(std::string_view subject, std::string_view boundary)
@@ -55,12 +55,12 @@ std::string MultipartHead(std::string_view subject, std::string_view boundary)
     return out;
 }
 
-// A short text part and one 16 MiB base64 attachment.
-std::string Base64Message()
+// A short text part and one base64 attachment of `mib` MiB.
+std::string Base64Message(std::size_t mib = 16)
 {
     const std::string_view boundary = "=_bench_big_base64";
     std::string out = MultipartHead("one base64 attachment", boundary);
-    AppendAttachment(out, boundary, "big.bin", bench::RandomBytes(16 * kMiB, 11));
+    AppendAttachment(out, boundary, "big.bin", bench::RandomBytes(mib * kMiB, 11));
     out.append("--").append(boundary).append("--\r\n");
     return out;
 }
@@ -122,6 +122,23 @@ void BM_ParseBase64Attachment(benchmark::State& state)
     RunParse(state, message);
 }
 BENCHMARK(BM_ParseBase64Attachment)->Unit(benchmark::kMillisecond);
+
+// Linearity: the same message shape with attachments of 16, 64 and 256 MiB; bytes per second
+// should not fall as the message grows. A warm-up first, so that the memory the largest case
+// touches is not measured while the system first hands it out. (The 256 MiB case needs about
+// 1.5 GB of memory.)
+void BM_ParseBase64Sizes(benchmark::State& state)
+{
+    const std::string message = Base64Message(static_cast<std::size_t>(state.range(0)));
+    RunParse(state, message);
+}
+BENCHMARK(BM_ParseBase64Sizes)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseQuotedPrintableText(benchmark::State& state)
 {

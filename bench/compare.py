@@ -8,6 +8,7 @@ Generates the benchmark corpus with the shared kit's make_corpus.py (determinist
 of every case per round, the order rotating from round to round):
 
   mimedump --extract DIR FILE     mimedump --json FILE > /dev/null
+  mimedump FILE > /dev/null       (load and parse, next to no output)
   py_email, gmime, ripmime, munpack   through the kit's peers/run_peer.sh
   cat FILE > /dev/null            and, for big-base64, base64 -d of the bare payload
 
@@ -15,7 +16,7 @@ Each run writes into a fresh empty folder, emptied outside the timed span. Print
 message: the median (and lowest) wall time, the median peak resident memory of each case,
 and the ratios of mimedump's times to each. Then the linearity check: big-base64-shaped
 messages with attachments of 16, 64 and 256 MiB (written here, deterministically), mimedump
---extract and --json timed interleaved, in milliseconds per MiB of message.
+--extract, --json and the text form timed interleaved, in milliseconds per MiB of message.
 
 Environment: MIME_BENCH_KIT, the shared bench kit (default: ../shared/bench from the
 repository's root); MIMEDUMP (default: the first of build*/tools/mimedump); GMIME_DECODE
@@ -129,6 +130,8 @@ def message_cases(mimedump, corpus, msg, peers, viewer):
     cases = {
         "mimedump-extract": [mimedump, "--extract", "{out}", path],
         "mimedump-json": [mimedump, "--json", path],
+        # Load and parse with next to no output: the component alone, beside its two uses.
+        "mimedump-text": [mimedump, path],
     }
     for p in peers:
         cases[p] = ["sh", run_peer, p, path, "{out}"]
@@ -195,11 +198,12 @@ def linearity(mimedump, work, sizes, rounds, warmup):
         files[mib] = path
         cases["extract-%d" % mib] = [mimedump, "--extract", "{out}", path]
         cases["json-%d" % mib] = [mimedump, "--json", path]
+        cases["text-%d" % mib] = [mimedump, path]
     runs = time_cases(cases, rounds, warmup, os.path.join(work, "out"))
     print("\nlinearity: big-base64 shape, attachment of N MiB (median of %d interleaved runs)" % rounds)
     print("  %-12s %9s %9s %9s %9s %8s" % ("case", "file_MiB", "median_s", "ms/MiB", "peak_MiB", "peak/sz"))
     result = {}
-    for mode in ("extract", "json"):
+    for mode in ("extract", "json", "text"):
         per = []
         for mib in sizes:
             size = os.path.getsize(files[mib])
@@ -245,7 +249,7 @@ def check_targets(stats, sizes, lin):
         worst = max(s["mimedump-extract"]["median_s"] / s[p]["median_s"] for p in peers)
         lines.append("%-14s extract / fastest peer %.3f (< 1)  %s" % (msg[:-4], worst, verdict(worst < 1)))
     if lin:
-        for mode in ("extract", "json"):
+        for mode in ("extract", "json", "text"):
             sp = lin[mode + "-spread"]
             lines.append("linear %-7s per-MiB spread   %.1f%% (<= 20%%) %s" % (mode, 100 * sp, verdict(sp <= 0.2)))
     if lines:
