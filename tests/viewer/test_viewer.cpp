@@ -177,6 +177,7 @@ private slots:
     void cancelledSaveWritesNothing();
     void saveWithoutSelection();
     void saveToUncreatableFile();
+    void saveToFullDisk();
 
     void startArgument();
     void droppedFile();
@@ -548,6 +549,19 @@ void ViewerTest::saveToUncreatableFile()
     h.DoubleClickRow(0);
     QCOMPARE(h.errors,
              QStringList{QString::fromStdString("Impossible de créer le fichier " + target + ".")});
+}
+
+void ViewerTest::saveToFullDisk()
+{
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    const QStringList names = {h.form.ListBox1->item(0)->text()};
+    h.save.answers.push_back("/dev/full");
+    h.DoubleClickRow(0);
+    // The error text ends in a letter, so the display adds its period.
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Erreur d'écriture dans le flux.")});
+    QCOMPARE(QStringList{h.form.ListBox1->item(0)->text()}, names);
+    QCOMPARE(h.form.MimeDoc1.Attachments().Count(), 1);
 }
 
 void ViewerTest::startArgument()
