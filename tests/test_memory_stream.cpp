@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,4 +44,35 @@ TEST(MemoryStream, SaveFailures)
     } catch (const EWriteError& e) {
         EXPECT_STREQ(e.what(), "Erreur d'écriture dans le flux");
     }
+}
+
+TEST(MemoryStream, GrowsKeepsItsBytesAndCopiesOrMovesWhole)
+{
+    // Small writes, room filled by a decoder, and a write of megabytes that goes to storage
+    // of its own: every byte stays in order.
+    TMemoryStream stream;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string piece(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26));
+        stream.Write(piece);
+        expected += piece;
+    }
+    char* room = stream.Room(10);
+    std::memcpy(room, "0123456789", 10);
+    stream.Commit(4);
+    expected += "0123";
+    const std::string big(5 << 20, '\xee');
+    stream.Write(big);
+    expected += big;
+    EXPECT_TRUE(stream.Bytes() == expected);
+
+    TMemoryStream copy(stream);
+    EXPECT_TRUE(copy.Bytes() == expected);
+    TMemoryStream moved(std::move(stream));
+    EXPECT_TRUE(moved.Bytes() == expected);
+    EXPECT_EQ(stream.Size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from stream is empty
+    stream.Write("again");
+    EXPECT_EQ(stream.Bytes(), "again");
+    copy = stream;
+    EXPECT_EQ(copy.Bytes(), "again");
 }

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace mimedocs {
 
+inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 // Below this a buffer holds no whole 2 MiB page worth asking for.
 inline constexpr std::size_t kHugePageAdviceMinimum = std::size_t{4} << 20;
 
@@ -18,7 +20,13 @@ inline constexpr std::size_t kHugePageAdviceMinimum = std::size_t{4} << 20;
 // and where the system offers no such pages nothing happens.
 void AdviseHugePages(void* data, std::size_t size) noexcept;
 
-// std::allocator that gives the advice for large blocks, for vectors of millions of entries.
+// Storage of at least kHugePageAdviceMinimum bytes starts on a 2 MiB boundary and is a whole
+// number of 2 MiB pages long, with the advice: then every page of it can be a huge one, and
+// none is left in 4 KiB pieces at its ends. Smaller storage comes from the ordinary heap.
+void* AllocateLarge(std::size_t size);
+void DeallocateLarge(void* data, std::size_t size) noexcept;
+
+// std::allocator's role for vectors of millions of entries, through AllocateLarge.
 template <class T>
 struct HugePageAllocator {
     using value_type = T;
@@ -31,11 +39,11 @@ struct HugePageAllocator {
 
     T* allocate(std::size_t n)
     {
-        T* p = std::allocator<T>().allocate(n);
-        AdviseHugePages(p, n * sizeof(T));
-        return p;
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    void deallocate(T* p, std::size_t n) noexcept { DeallocateLarge(p, n * sizeof(T)); }
 
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const noexcept
@@ -44,13 +52,24 @@ struct HugePageAllocator {
     }
 };
 
-// `size` bytes of storage left uninitialised, with the advice above: for a buffer that is
+// Frees what NewUninitialisedBytes gave, knowing its size.
+class LargeBytesDeleter {
+public:
+    LargeBytesDeleter() = default;
+    explicit LargeBytesDeleter(std::size_t size) : size_(size) {}
+    void operator()(char* bytes) const noexcept { DeallocateLarge(bytes, size_); }
+
+private:
+    std::size_t size_ = 0;
+};
+
+using LargeBytes = std::unique_ptr<char[], LargeBytesDeleter>;
+
+// `size` bytes of storage through AllocateLarge, left uninitialised: for a buffer that is
 // filled right away, zeroing it first would only cost a pass over it.
-inline std::unique_ptr<char[]> NewUninitialisedBytes(std::size_t size)
+inline LargeBytes NewUninitialisedBytes(std::size_t size)
 {
-    std::unique_ptr<char[]> bytes(new char[size]);
-    AdviseHugePages(bytes.get(), size);
-    return bytes;
+    return LargeBytes(static_cast<char*>(AllocateLarge(size)), LargeBytesDeleter(size));
 }
 
 }  // namespace mimedocs

@@ -40,6 +40,25 @@ TMemoryStream& TMemoryStream::operator=(const TMemoryStream& other)
     return *this;
 }
 
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_)
+{
+    other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept
+{
+    if (&other != this) {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = 0;
+        other.capacity_ = 0;
+    }
+    return *this;
+}
+
 void TMemoryStream::Write(std::string_view bytes)
 {
     if (bytes.empty())
@@ -56,7 +75,7 @@ char* TMemoryStream::Room(std::size_t count)
         // Doubling keeps a stream written piece by piece linear.
         const std::size_t capacity =
             std::max(size_ + count, capacity_ > SIZE_MAX / 2 ? SIZE_MAX : 2 * capacity_);
-        std::unique_ptr<char[]> grown = NewUninitialisedBytes(capacity);
+        LargeBytes grown = NewUninitialisedBytes(capacity);
         if (size_ > 0)
             std::memcpy(grown.get(), data_.get(), size_);
         data_ = std::move(grown);

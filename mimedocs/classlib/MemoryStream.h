@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "classlib/HugePages.h"
+
 namespace mimedocs {
 
 class TMemoryStream {
@@ -13,8 +15,9 @@ public:
     TMemoryStream() = default;
     TMemoryStream(const TMemoryStream& other);
     TMemoryStream& operator=(const TMemoryStream& other);
-    TMemoryStream(TMemoryStream&&) noexcept = default;
-    TMemoryStream& operator=(TMemoryStream&&) noexcept = default;
+    // A stream moved from is empty.
+    TMemoryStream(TMemoryStream&& other) noexcept;
+    TMemoryStream& operator=(TMemoryStream&& other) noexcept;
 
     void Write(std::string_view bytes);
     std::size_t Size() const { return size_; }
@@ -34,7 +37,7 @@ public:
 
 private:
     // Content bytes are written before they are read, so the storage is not zeroed first.
-    std::unique_ptr<char[]> data_;
+    LargeBytes data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -122,7 +122,7 @@ std::size_t EstimatedLines(std::size_t size)
 }
 
 struct FileText {
-    std::unique_ptr<char[]> bytes;
+    LargeBytes bytes;
     std::size_t size = 0;  // up to the first zero byte, if any
 };
 
@@ -256,7 +256,7 @@ void TStringList::Forget(std::string_view text)
         return;
     std::deque<std::string> old;
     old.swap(blocks_);
-    const std::unique_ptr<char[]> oldLoaded = std::move(loaded_);
+    const LargeBytes oldLoaded = std::move(loaded_);
     liveBytes_ = 0;
     deadBytes_ = 0;
     for (auto& t : texts_)

@@ -86,7 +86,7 @@ private:
     // their own. A block never reallocates, so views into it stay valid.
     std::deque<std::string> blocks_;
     // The text of a loaded file, in one block of its own.
-    std::unique_ptr<char[]> loaded_;
+    LargeBytes loaded_;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
     int updateCount_ = 0;
