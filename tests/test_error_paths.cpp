@@ -65,7 +65,8 @@ enum class As { Caller, Nobody };
 // folder would land in a folder the test looks at. As::Nobody runs it as the unprivileged
 // user when the tests run as root, for whom folder permissions do not count; the child
 // exits with 125 when it cannot drop its privileges.
-DumpRun Mimedump(const Strings& args, const std::string& cwd, As as = As::Caller)
+DumpRun Mimedump(const Strings& args, const std::string& cwd, As as = As::Caller,
+                 const std::string& program = MIMEDUMP_PATH)
 {
     const std::string out = cwd + "/.stdout", err = cwd + "/.stderr";
     const pid_t pid = ::fork();
@@ -78,7 +79,7 @@ DumpRun Mimedump(const Strings& args, const std::string& cwd, As as = As::Caller
         if (as == As::Nobody && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(125);
-        std::vector<std::string> strings = {MIMEDUMP_PATH};
+        std::vector<std::string> strings = {program};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& s : strings)
@@ -309,7 +310,13 @@ TEST_F(ErrorPaths, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
                               fs::perms::group_read | fs::perms::others_read);
 
-    const DumpRun run = Mimedump({"--extract", out, file}, temp.Path(), As::Nobody);
+    // A copy of the tool, since the build folder may lie where that user cannot go.
+    const std::string tool = temp.File("mimedump");
+    fs::copy_file(MIMEDUMP_PATH, tool);
+    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+
+    const DumpRun run = Mimedump({"--extract", out, file}, temp.Path(), As::Nobody, tool);
     if (run.status == 125)
         GTEST_SKIP() << "running as root without the right to become an unprivileged user";
     EXPECT_EQ(run.status, 1);
