@@ -187,10 +187,12 @@ def write_linear_message(path, mib):
 
 
 def linearity(mimedump, work, sizes, rounds, warmup):
+    """Also times the same message shape with an empty attachment ("N" = 0): its time is the
+    fixed cost of a run (process start, libraries, locale data), shown taken off as well."""
     folder = os.path.join(work, "linear")
     os.makedirs(folder, exist_ok=True)
     cases, files = {}, {}
-    for mib in sizes:
+    for mib in [0] + sizes:
         path = os.path.join(folder, "big-base64-%d.eml" % mib)
         if not os.path.exists(path):
             print("writing %s ..." % path, file=sys.stderr)
@@ -201,21 +203,29 @@ def linearity(mimedump, work, sizes, rounds, warmup):
         cases["text-%d" % mib] = [mimedump, path]
     runs = time_cases(cases, rounds, warmup, os.path.join(work, "out"))
     print("\nlinearity: big-base64 shape, attachment of N MiB (median of %d interleaved runs)" % rounds)
-    print("  %-12s %9s %9s %9s %9s %8s" % ("case", "file_MiB", "median_s", "ms/MiB", "peak_MiB", "peak/sz"))
+    print("  %-12s %9s %9s %9s %11s %9s %8s" %
+          ("case", "file_MiB", "median_s", "ms/MiB", "net_ms/MiB", "peak_MiB", "peak/sz"))
     result = {}
     for mode in ("extract", "json", "text"):
-        per = []
+        fixed = summary(runs["%s-0" % mode])["median_s"]
+        per, net = [], []
         for mib in sizes:
             size = os.path.getsize(files[mib])
             s = summary(runs["%s-%d" % (mode, mib)])
             ms = s["median_s"] * 1000 / (size / MiB)
+            ms_net = (s["median_s"] - fixed) * 1000 / (size / MiB)
             per.append(ms)
-            result["%s-%d" % (mode, mib)] = dict(s, ms_per_mib=ms, size=size)
-            print("  %-12s %9.1f %9.4f %9.3f %9.1f %8.2f" % ("%s-%d" % (mode, mib), size / MiB,
-                  s["median_s"], ms, s["peak_mib"], s["peak_mib"] * MiB / size))
+            net.append(ms_net)
+            result["%s-%d" % (mode, mib)] = dict(s, ms_per_mib=ms, net_ms_per_mib=ms_net, size=size)
+            print("  %-12s %9.1f %9.4f %9.3f %11.3f %9.1f %8.2f" % ("%s-%d" % (mode, mib), size / MiB,
+                  s["median_s"], ms, ms_net, s["peak_mib"], s["peak_mib"] * MiB / size))
         spread = max(per) / min(per) - 1
+        spread_net = max(net) / min(net) - 1
         result[mode + "-spread"] = spread
-        print("  %s: time per MiB varies by %.1f%% (max/min - 1)" % (mode, 100 * spread))
+        result[mode + "-spread-net"] = spread_net
+        result[mode + "-fixed_s"] = fixed
+        print("  %s: time per MiB varies by %.1f%% (max/min - 1); %.1f%% once the %.1f ms of an "
+              "empty attachment are taken off" % (mode, 100 * spread, 100 * spread_net, 1000 * fixed))
     return result
 
 
@@ -250,8 +260,9 @@ def check_targets(stats, sizes, lin):
         lines.append("%-14s extract / fastest peer %.3f (< 1)  %s" % (msg[:-4], worst, verdict(worst < 1)))
     if lin:
         for mode in ("extract", "json", "text"):
-            sp = lin[mode + "-spread"]
-            lines.append("linear %-7s per-MiB spread   %.1f%% (<= 20%%) %s" % (mode, 100 * sp, verdict(sp <= 0.2)))
+            sp, net = lin[mode + "-spread"], lin[mode + "-spread-net"]
+            lines.append("linear %-7s per-MiB spread   %.1f%% (<= 20%%) %s; less fixed cost %.1f%%" %
+                         (mode, 100 * sp, verdict(sp <= 0.2), 100 * net))
     if lines:
         print("\ntargets")
         for l in lines:
