@@ -58,6 +58,9 @@ def run_once(argv, out_dir, stdout_path=os.devnull):
     interpreter's own size as its floor, since Linux keeps the peak across exec."""
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
+    # Every case starts with the earlier cases' output on disk: otherwise the write-back of
+    # one tool's hundred megabytes is timed in the next tool's run.
+    os.sync()
     report = os.path.join(os.path.dirname(out_dir), "time.txt")
     wrapped = [GNU_TIME, "-q", "-f", "%M %x", "-o", report] + argv
     with open(stdout_path, "wb") as out, open(os.devnull, "wb") as err:

@@ -394,7 +394,11 @@ TEST_F(MimedumpExtract, FileThatCannotBeCreatedIsAnError)
     EXPECT_TRUE(Listing(out).empty());
 }
 
-TEST_F(MimedumpExtract, ShortWriteLeavesNoPartialFile)
+namespace {
+
+// small.txt, then big.bin of `bigLines` lines of 70 characters (72 bytes decoded), then
+// never.txt.
+std::string ThreeAttachments(int bigLines)
 {
     std::string message =
         "MIME-Version: 1.0\n"
@@ -407,19 +411,41 @@ TEST_F(MimedumpExtract, ShortWriteLeavesNoPartialFile)
         "--parts\n"
         "Content-Type: application/octet-stream; name=\"big.bin\"\n"
         "\n";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < bigLines; ++i)
         message += std::string(70, 'x') + "\n";
     message += "--parts\n"
                "Content-Type: application/octet-stream; name=\"never.txt\"\n"
                "\n"
                "never\n"
                "--parts--\n";
+    return message;
+}
+
+}  // namespace
+
+TEST_F(MimedumpExtract, ShortWriteLeavesNoPartialFile)
+{
     const std::string file = temp.File("big.eml");
-    WriteFile(file, message);
+    WriteFile(file, ThreeAttachments(2000));
 
     // A file size limit below the 144000 bytes of big.bin makes its write come up short.
     Limits limits;
     limits.fileSize = 65536;
+    const Result run = RunMimedump({"--extract", out, file}, limits);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Erreur d'\xc3\xa9" "criture dans le flux\n");
+    const std::map<std::string, std::string> expected = {{"small.txt", "small\r\n"}};
+    EXPECT_EQ(Listing(out), expected);
+}
+
+TEST_F(MimedumpExtract, LargeAttachmentThatDoesNotFitLeavesNoFile)
+{
+    // Attachments of a megabyte and more are reserved on disk before they are written; the reservation fails
+    // beyond the file size limit as it would on a full disk.
+    const std::string file = temp.File("big.eml");
+    WriteFile(file, ThreeAttachments(30000));
+    Limits limits;
+    limits.fileSize = 1 << 20;
     const Result run = RunMimedump({"--extract", out, file}, limits);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Erreur d'\xc3\xa9" "criture dans le flux\n");
