@@ -172,6 +172,22 @@ TEST(Mimedump, JsonHoldsTheWholeMessage)
               "]}\n");
 }
 
+TEST(Mimedump, JsonShowsDecodedFoldedHeaderFieldsAndTheDate)
+{
+    // The tool runs with TZ=UTC and the C locale: the date shows in UTC, in ICU's formats for
+    // it (a narrow no-break space before AM).
+    const Result run = RunMimedump({"--json", DataPath("headers-folded.eml")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "{\"header\": [\"SUBJECT=R\xc3\xa9union du lundi\", "
+              "\"FROM=Andr\xc3\xa9 <andre@example.fr>\", "
+              "\"TO=Alice <alice@example.org>,\\u0009Bob <bob@example.org>\", "
+              "\"DATE=Monday, December 21, 2026 9:00:00\xe2\x80\xaf" "AM\", "
+              "\"GMTDate=Mon, 21 Dec 2026 10:00:00 +0100\"], "
+              "\"body\": [\"Bonjour,\", \"la r\xc3\xa9union est lundi.\"], "
+              "\"attachments\": []}\n");
+}
+
 TEST(Mimedump, TextShowsHeaderBodyAndOneLinePerAttachment)
 {
     const Result run = RunMimedump({DataPath("dump-message.eml")});
