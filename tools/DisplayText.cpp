@@ -101,9 +101,18 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
+std::string_view DisplayText(std::string_view text, std::string& scratch)
+{
+    if (IsUtf8(text))
+        return text;
+    scratch = Windows1252ToUtf8(text);
+    return scratch;
+}
+
 std::string DisplayText(std::string_view text)
 {
-    return IsUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+    std::string scratch;
+    return std::string(DisplayText(text, scratch));
 }
 
 }  // namespace mimedump

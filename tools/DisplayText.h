@@ -17,5 +17,7 @@ std::string Windows1252ToUtf8(std::string_view text);
 
 // `text` itself when it is UTF-8, otherwise its windows-1252 reading.
 std::string DisplayText(std::string_view text);
+// The same without copying UTF-8 text: the result is `text` or the reading put in `scratch`.
+std::string_view DisplayText(std::string_view text, std::string& scratch);
 
 }  // namespace mimedump

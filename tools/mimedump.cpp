@@ -63,18 +63,14 @@ private:
 
 void AppendDisplayText(Output& out, std::string_view text)
 {
-    if (mimedump::IsUtf8(text))
-        out.Append(text);
-    else
-        out.Append(mimedump::Windows1252ToUtf8(text));
+    std::string scratch;
+    out.Append(mimedump::DisplayText(text, scratch));
 }
 
 void AppendJsonText(Output& out, std::string_view text)
 {
-    if (mimedump::IsUtf8(text))
-        mimedump::AppendJsonString(out.Buffer(), text);
-    else
-        mimedump::AppendJsonString(out.Buffer(), mimedump::Windows1252ToUtf8(text));
+    std::string scratch;
+    mimedump::AppendJsonString(out.Buffer(), mimedump::DisplayText(text, scratch));
     out.Written();
 }
 
