@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "SafeFileName.h"
+#include "classlib/FileDescriptor.h"
 
 namespace mimedump {
 
@@ -16,34 +17,11 @@ namespace {
 using mimedocs::EFCreateError;
 using mimedocs::EFOpenError;
 using mimedocs::EWriteError;
+using mimedocs::FileDescriptor;
 
 // A hostile file system (or directory) that answers EEXIST for every name must not keep
 // us looping.
 constexpr int kMaxNumberedNames = 100000;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now, so that a failure to store the data (reported by close on some file
-    // systems) can still be reported.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // A file being written: removed again unless Keep() is reached.
 class NewFile {

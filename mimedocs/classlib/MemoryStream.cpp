@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "classlib/Errors.h"
+#include "classlib/FileDescriptor.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
@@ -86,14 +87,11 @@ char* TMemoryStream::Room(std::size_t count)
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const FileDescriptor file(
+        ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
         throw EFCreateError(fileName);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    WriteAll(fd, Bytes());
+    WriteAll(file.Get(), Bytes());
 }
 
 }  // namespace mimedocs

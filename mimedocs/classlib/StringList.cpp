@@ -16,6 +16,7 @@
 
 #include "classlib/Ascii.h"
 #include "classlib/Errors.h"
+#include "classlib/FileDescriptor.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
@@ -131,13 +132,10 @@ struct FileText {
 // into uninitialised, a piece at a time, each piece split while it is still in the cache.
 FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& lines)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.Get();
     if (fd < 0)
         throw EFOpenError(fileName);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         throw EFOpenError(fileName);
