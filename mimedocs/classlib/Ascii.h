@@ -2,6 +2,7 @@
 // ASCII letters change case.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ inline std::string LowerAscii(std::string_view text)
     for (auto& c : out)
         c = LowerAscii(c);
     return out;
+}
+
+inline bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 }  // namespace mimedocs

@@ -27,13 +27,6 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // Texts at least this long get a block of their own instead of sharing one.
 constexpr std::size_t kOwnBlockThreshold = kBlockSize / 4;
 
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
 // Cuts text into views of its lines at CR, LF or CR LF, as the text arrives: Feed() takes
 // the bytes up to a point and Finish() the rest, whose last line needs no line end. A line
 // end at the very end of the text adds no empty entry. One pass looks for both line-end
@@ -194,6 +187,21 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
     return text;
 }
 
+// Runs `change` inside an update bracket of `list`; the bracket closes, and so notifies once,
+// also when the change fails.
+template <class Change>
+void InUpdateBracket(TStringList& list, Change&& change)
+{
+    list.BeginUpdate();
+    try {
+        change();
+    } catch (...) {
+        list.EndUpdate();
+        throw;
+    }
+    list.EndUpdate();
+}
+
 }  // namespace
 
 void TStringList::CheckIndex(int index) const
@@ -337,8 +345,7 @@ void TStringList::Assign(const TStringList& other)
         EndUpdate();
         return;
     }
-    BeginUpdate();
-    try {
+    InUpdateBracket(*this, [&] {
         Clear();
         std::size_t total = 0;
         for (auto t : other.texts_)
@@ -359,30 +366,21 @@ void TStringList::Assign(const TStringList& other)
             texts_.emplace_back(t.empty() ? std::string_view{} : std::string_view(p, t.size()));
             p += t.size();
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStringList::LoadFromFile(const std::string& fileName)
 {
     LineViews lines;
     FileText text = ReadWholeFile(fileName, lines);  // read before anything changes
-    BeginUpdate();
-    try {
+    InUpdateBracket(*this, [&] {
         Clear();
         if (text.size > 0) {
             loaded_ = std::move(text.bytes);
             liveBytes_ = text.size;
             texts_ = std::move(lines);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStringList::SetText(std::string text)
@@ -392,8 +390,7 @@ void TStringList::SetText(std::string text)
         text.resize(zero);
     LineViews lines;
     lines.reserve(EstimatedLines(text.size()));
-    BeginUpdate();
-    try {
+    InUpdateBracket(*this, [&] {
         Clear();
         if (!text.empty()) {
             blocks_.push_back(std::move(text));
@@ -402,11 +399,7 @@ void TStringList::SetText(std::string text)
             liveBytes_ = blocks_.back().size();
             texts_ = std::move(lines);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStringList::IndexOfName(std::string_view name) const

@@ -15,12 +15,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (UpperAscii(text[i]) != prefix[i])
-            return false;
-    return true;
+    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsBlankRun(std::string_view text)
