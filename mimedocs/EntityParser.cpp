@@ -146,8 +146,8 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
 
     for (std::size_t i = 0; i < headerLines.size(); ++i) {
         const std::string_view line = headerLines[i];
-        const std::string headerName = HeaderName(line);
-        if (headerName == "CONTENT-TYPE") {
+        const std::string_view headerName = HeaderName(line);
+        if (IsHeader(headerName, "CONTENT-TYPE")) {
             std::string_view type = line.substr(kContentTypePrefix.size());
             type = type.substr(0, type.find(';'));
             contentType = UpperAscii(type);
@@ -157,7 +157,7 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
                 name = ExtractName(headerLines[i + 1]);
             if (contentType.find("MULTIPART") != std::string::npos)
                 multipart = true;
-        } else if (headerName == "CONTENT-TRANSFER-ENCODING") {
+        } else if (IsHeader(headerName, "CONTENT-TRANSFER-ENCODING")) {
             encoding = EncodingOfLine(line);
         }
         if (multipart && line.find("boundary=") != std::string_view::npos)

@@ -17,14 +17,14 @@ bool HeaderFieldScan::Take(std::string_view line)
     }
     Finish();
 
-    const std::string name = HeaderName(line);
-    if (name == "FROM")
+    const std::string_view name = HeaderName(line);
+    if (IsHeader(name, "FROM"))
         field_ = Field::From;
-    else if (name == "TO")
+    else if (IsHeader(name, "TO"))
         field_ = Field::To;
-    else if (name == "SUBJECT")
+    else if (IsHeader(name, "SUBJECT"))
         field_ = Field::Subject;
-    else if (name == "DATE")
+    else if (IsHeader(name, "DATE"))
         field_ = Field::Date;
     else {
         field_ = Field::None;
