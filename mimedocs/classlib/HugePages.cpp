@@ -23,7 +23,7 @@ void AdviseHugePages(void* data, std::size_t size) noexcept
     if (size < kHugePageAdviceMinimum)
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const std::uintptr_t first = RoundUpToHugePages(start);
     const std::uintptr_t last = (start + size) & ~(kHugePageSize - 1);
     if (first < last)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
