@@ -51,7 +51,7 @@ void BM_Base64StepLines(benchmark::State& state)
         std::string out;
         Base64State st;
         for (const auto& line : input.lines)
-            DecodeBase64Step(line, out, st);
+            DecodeBase64Append(line, out, st);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -65,10 +65,10 @@ void BM_Base64StepLinesReserved(benchmark::State& state)
     static const Lines input = Base64Lines(kPayload);
     for (auto _ : state) {
         std::string out;
-        out.reserve(input.bytes / 4 * 3 + 3);
+        out.reserve(Base64DecodedBound(input.bytes, Base64State{}));
         Base64State st;
         for (const auto& line : input.lines)
-            DecodeBase64Step(line, out, st);
+            DecodeBase64Append(line, out, st);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -81,11 +81,11 @@ void BM_Base64LinesInto(benchmark::State& state)
 {
     static const Lines input = Base64Lines(kPayload);
     static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(input.bytes / 4 * 3 + 3, '\0');
+    std::string out(Base64DecodedBound(views), '\0');
     for (auto _ : state) {
         Base64State st;
         benchmark::DoNotOptimize(
-            DecodeBase64LinesInto(views, reinterpret_cast<unsigned char*>(out.data()), st));
+            DecodeBase64LinesInto(views, out.data(), st));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
@@ -114,7 +114,7 @@ void BM_QuotedPrintableLines(benchmark::State& state)
     for (auto _ : state) {
         std::string out;
         for (const auto& line : input.lines)
-            DecodeQuotedPrintableLine(line, out);
+            DecodeQuotedPrintableAppend(line, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -125,13 +125,10 @@ BENCHMARK(BM_QuotedPrintableLines)->Unit(benchmark::kMillisecond);
 void BM_QuotedPrintableLinesInto(benchmark::State& state)
 {
     static const Lines input = QuotedPrintableLines(kPayload);
-    std::string out(input.bytes + 2 * input.lines.size(), '\0');
-    for (auto _ : state) {
-        char* dst = out.data();
-        for (const auto& line : input.lines)
-            dst = DecodeQuotedPrintableLineInto(line, dst);
-        benchmark::DoNotOptimize(dst);
-    }
+    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
+    std::string out(QuotedPrintableDecodedBound(views), '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeQuotedPrintableLinesInto(views, out.data()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
@@ -142,7 +139,7 @@ void BM_UULines(benchmark::State& state)
     for (auto _ : state) {
         std::string out;
         for (const auto& line : input.lines)
-            DecodeUULineTo(line, out);
+            DecodeUULineAppend(line, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -154,7 +151,7 @@ void BM_UULinesInto(benchmark::State& state)
     static const Lines input = UULines(kPayload);
     std::string out(kPayload + 64, '\0');
     for (auto _ : state) {
-        auto* dst = reinterpret_cast<unsigned char*>(out.data());
+        char* dst = out.data();
         for (const auto& line : input.lines)
             dst = DecodeUULineInto(line, dst);
         benchmark::DoNotOptimize(dst);

@@ -1,6 +1,5 @@
 // The walk over one MIME entity (RFC 2045, RFC 2046): its header lines say what it is, and
 // its body lines become parts, an attachment, or text for Body.
-#include <cstring>
 #include <string>
 
 #include "HeaderLine.h"
@@ -18,8 +17,6 @@ namespace {
 // Multipart entities split along one path from the message down; a deeper one is kept
 // whole as an attachment, so hostile nesting cannot exhaust the stack.
 constexpr int kMaxMultipartDepth = 32;
-
-constexpr std::string_view kContentTypePrefix = "Content-Type: ";
 
 // The text after `key` up to the end of the line; a value in double quotes is cut before
 // its closing quote (none gives an empty value). Nothing is trimmed.
@@ -75,57 +72,9 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
     return trimmed.size() == line.size() ? Delimiter::None : kind(trimmed);
 }
 
-std::size_t TotalSize(TMimeDoc::Lines lines)
+void DecodeUUBlock(Lines lines, TMemoryStream& out)
 {
-    std::size_t total = 0;
-    for (auto line : lines)
-        total += line.size();
-    return total;
-}
-
-void DecodeUULines(TMimeDoc::Lines lines, TMemoryStream& out)
-{
-    std::size_t total = 0;
-    for (auto line : lines)
-        total += UUDecodedSize(line);
-    auto* const start = reinterpret_cast<unsigned char*>(out.Room(total));
-    unsigned char* dst = start;
-    for (auto line : lines)
-        dst = DecodeUULineInto(line, dst);
-    out.Commit(static_cast<std::size_t>(dst - start));
-}
-
-// Every line decoded into one buffer sized for the whole entity up front.
-void DecodeBase64Lines(TMimeDoc::Lines lines, TMemoryStream& out)
-{
-    // One stream: a group of four may run over a line end.
-    Base64State state;
-    auto* const start = reinterpret_cast<unsigned char*>(out.Room(TotalSize(lines) / 4 * 3 + 3));
-    const unsigned char* const stop = DecodeBase64LinesInto(lines, start, state);
-    out.Commit(static_cast<std::size_t>(stop - start));
-}
-
-void DecodeQuotedPrintableLines(TMimeDoc::Lines lines, TMemoryStream& out)
-{
-    char* const start = out.Room(TotalSize(lines) + 2 * lines.size());
-    char* dst = start;
-    for (auto line : lines)
-        dst = DecodeQuotedPrintableLineInto(line, dst);
-    out.Commit(static_cast<std::size_t>(dst - start));
-}
-
-void CopyLines(TMimeDoc::Lines lines, TMemoryStream& out)
-{
-    char* const start = out.Room(TotalSize(lines) + 2 * lines.size());
-    char* dst = start;
-    for (auto line : lines) {
-        if (!line.empty())
-            std::memcpy(dst, line.data(), line.size());
-        dst += line.size();
-        *dst++ = '\r';
-        *dst++ = '\n';
-    }
-    out.Commit(static_cast<std::size_t>(dst - start));
+    out.WriteInPlace(UUDecodedSize(lines), [&](char* dst) { return DecodeUULinesInto(lines, dst); });
 }
 
 }  // namespace
@@ -146,10 +95,8 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
 
     for (std::size_t i = 0; i < headerLines.size(); ++i) {
         const std::string_view line = headerLines[i];
-        const std::string_view headerName = HeaderName(line);
-        if (IsHeader(headerName, "CONTENT-TYPE")) {
-            std::string_view type = line.substr(kContentTypePrefix.size());
-            type = type.substr(0, type.find(';'));
+        if (const auto field = FieldText(line, "CONTENT-TYPE")) {
+            const std::string_view type = field->substr(0, field->find(';'));
             contentType = UpperAscii(type);
             name = ExtractName(line);
             // A name folded onto the next line (a continuation of the header) still counts.
@@ -157,7 +104,7 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
                 name = ExtractName(headerLines[i + 1]);
             if (contentType.find("MULTIPART") != std::string::npos)
                 multipart = true;
-        } else if (IsHeader(headerName, "CONTENT-TRANSFER-ENCODING")) {
+        } else if (FieldText(line, "CONTENT-TRANSFER-ENCODING")) {
             encoding = EncodingOfLine(line);
         }
         if (multipart && line.find("boundary=") != std::string_view::npos)
@@ -230,17 +177,22 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
         while (last < bodyLines.size() && bodyLines[last] != "end")
             ++last;
         if (first < bodyLines.size())
-            DecodeUULines(bodyLines.subspan(first + 1, last - first - 1), data);
+            DecodeUUBlock(bodyLines.subspan(first + 1, last - first - 1), data);
         break;
     }
     case encBase64:
-        DecodeBase64Lines(bodyLines, data);
+        data.WriteInPlace(Base64DecodedBound(bodyLines), [&](char* dst) {
+            Base64State state;
+            return DecodeBase64LinesInto(bodyLines, dst, state);
+        });
         break;
     case encQuotedPrintable:
-        DecodeQuotedPrintableLines(bodyLines, data);
+        data.WriteInPlace(QuotedPrintableDecodedBound(bodyLines),
+                          [&](char* dst) { return DecodeQuotedPrintableLinesInto(bodyLines, dst); });
         break;
     case encNone:
-        CopyLines(bodyLines, data);
+        data.WriteInPlace(CopiedLinesSize(bodyLines),
+                          [&](char* dst) { return CopyLinesInto(bodyLines, dst); });
         break;
     }
     attachments_.AddObject(record.DisplayName(), &record);
@@ -254,8 +206,8 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
     std::string decoded;
     // Room for the whole body's text at once, so that a large one is not copied as it grows.
     if (encoding == encQuotedPrintable || encoding == encBase64) {
-        const std::size_t chars = TotalSize(bodyLines);
-        decoded.reserve(encoding == encBase64 ? chars / 4 * 3 + 3 : chars + 2 * bodyLines.size());
+        decoded.reserve(encoding == encBase64 ? Base64DecodedBound(bodyLines)
+                                              : QuotedPrintableDecodedBound(bodyLines));
         AdviseHugePages(decoded.data(), decoded.capacity());
     }
     bool decodedOpen = false;
@@ -269,11 +221,11 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
     auto addText = [&](TransferEncoding textEncoding, std::string_view line) {
         switch (textEncoding) {
         case encBase64:
-            DecodeBase64Step(line, decoded, base64);
+            DecodeBase64Append(line, decoded, base64);
             decodedOpen = true;
             break;
         case encQuotedPrintable:
-            DecodeQuotedPrintableLine(line, decoded);
+            DecodeQuotedPrintableAppend(line, decoded);
             decodedOpen = true;
             break;
         default:
@@ -309,7 +261,7 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
         flush();
         TAttachment& record = NewAttachment(std::string(), embeddedName);
         if (blockStart != kNoBlock)
-            DecodeUULines(bodyLines.subspan(blockStart + 1, i - blockStart - 1), record.Data);
+            DecodeUUBlock(bodyLines.subspan(blockStart + 1, i - blockStart - 1), record.Data);
         attachments_.AddObject(record.DisplayName(), &record);
         blockStart = kNoBlock;
         encoding = savedEncoding;

@@ -1,5 +1,7 @@
 #include "HeaderFields.h"
 
+#include <utility>
+
 #include "HeaderLine.h"
 #include "classlib/Errors.h"
 #include "dates/MailDate.h"
@@ -17,22 +19,18 @@ bool HeaderFieldScan::Take(std::string_view line)
     }
     Finish();
 
-    const std::string_view name = HeaderName(line);
-    if (IsHeader(name, "FROM"))
-        field_ = Field::From;
-    else if (IsHeader(name, "TO"))
-        field_ = Field::To;
-    else if (IsHeader(name, "SUBJECT"))
-        field_ = Field::Subject;
-    else if (IsHeader(name, "DATE"))
-        field_ = Field::Date;
-    else {
-        field_ = Field::None;
-        return false;
+    static constexpr std::pair<Field, std::string_view> kScanned[] = {
+        {Field::From, "FROM"}, {Field::To, "TO"}, {Field::Subject, "SUBJECT"}, {Field::Date, "DATE"}};
+    for (const auto& [field, name] : kScanned) {
+        if (const auto text = FieldText(line, name)) {
+            field_ = field;
+            text_.assign(*text);
+            Write(field_, text_);
+            return true;
+        }
     }
-    text_.assign(line.substr(name.size() + 2));
-    Write(field_, text_);
-    return true;
+    field_ = Field::None;
+    return false;
 }
 
 // A folded field is written for its first line and again, from the joined text, once its

@@ -1,26 +1,23 @@
-// Header lines as the parser reads them.
+// Header lines as the parser reads them: the header-field scan and the entity parser share
+// this one rule.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "classlib/Ascii.h"
 
 namespace mimedocs {
 
-// The name of a header line: the text before its first ": ", empty when the line has no
-// ": ". Names are compared without regard to ASCII case (IsHeader); the field's text starts
-// right after that ": ".
-inline std::string_view HeaderName(std::string_view line)
+// The text of field `upperName` (given in upper case, matched in any case) when `line` is
+// that field: the line's name is the text before its first ": ", and the text starts right
+// after that ": ". nullopt when the line is another field or has no ": ".
+inline std::optional<std::string_view> FieldText(std::string_view line, std::string_view upperName)
 {
-    const auto colon = line.find(": ");
-    return colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
-}
-
-// True when `name` is the upper-case `upperName` in any case.
-inline bool IsHeader(std::string_view name, std::string_view upperName)
-{
-    return SameTextAscii(name, upperName);
+    if (line.size() < upperName.size() + 2 || line.substr(upperName.size(), 2) != ": " ||
+        !SameTextAscii(line.substr(0, upperName.size()), upperName))
+        return std::nullopt;
+    return line.substr(upperName.size() + 2);
 }
 
 }  // namespace mimedocs

@@ -13,6 +13,7 @@
 #include "classlib/Errors.h"
 #include "classlib/MemoryStream.h"
 #include "classlib/StringList.h"
+#include "decoders/Lines.h"
 
 namespace mimedocs {
 
@@ -43,7 +44,7 @@ std::string ExtractName(std::string_view line);
 
 class TMimeDoc {
 public:
-    using Lines = std::span<const std::string_view>;
+    using Lines = mimedocs::Lines;
 
     TMimeDoc();
     ~TMimeDoc();

@@ -208,7 +208,7 @@ TEST(Base64, StepCarriesTheGroupAcrossCalls)
         Base64State state;
         std::string joined;
         for (const auto& p : c.pieces) {
-            DecodeBase64Step(p, out, state);
+            DecodeBase64Append(p, out, state);
             joined += p;
         }
         EXPECT_EQ(Visible(out), Visible(c.expected)) << "pieces of: " << Visible(joined);
@@ -219,10 +219,10 @@ TEST(Base64, StepAppendsAndLeavesStateAtGroupBoundary)
 {
     std::string out = "kept:";
     Base64State state;
-    DecodeBase64Step("Zm9vYg==", out, state);
+    DecodeBase64Append("Zm9vYg==", out, state);
     EXPECT_EQ(out, "kept:foob");
     EXPECT_EQ(state.count, 0);
-    DecodeBase64Step("Zm9", out, state);
+    DecodeBase64Append("Zm9", out, state);
     EXPECT_EQ(out, "kept:foobfo");
     EXPECT_EQ(state.count, 3);
 }
@@ -244,7 +244,7 @@ TEST(Base64, RoundTripLinesThroughStep)
             std::string out;
             Base64State state;
             for (const auto& line : SplitEvery(encoded, width))
-                DecodeBase64Step(line, out, state);
+                DecodeBase64Append(line, out, state);
             EXPECT_EQ(out, data) << "size " << size << ", lines of " << width;
         }
     }
@@ -257,8 +257,8 @@ TEST(Base64, EverySplitPointJoinsUp)
     for (std::size_t cut = 0; cut <= encoded.size(); ++cut) {
         std::string out;
         Base64State state;
-        DecodeBase64Step(std::string_view(encoded).substr(0, cut), out, state);
-        DecodeBase64Step(std::string_view(encoded).substr(cut), out, state);
+        DecodeBase64Append(std::string_view(encoded).substr(0, cut), out, state);
+        DecodeBase64Append(std::string_view(encoded).substr(cut), out, state);
         EXPECT_EQ(out, data) << "cut at " << cut;
     }
 }
@@ -274,7 +274,7 @@ TEST(Base64, StreamStaysWithinThreeQuartersOfItsLength)
         const char* const buffer = out.data();
         Base64State state;
         for (const auto& line : SplitEvery(encoded, width))
-            DecodeBase64Step(line, out, state);
+            DecodeBase64Append(line, out, state);
         EXPECT_EQ(out.size(), 3000u);
         EXPECT_EQ(out.data(), buffer) << "lines of " << width;
     }
@@ -302,9 +302,9 @@ TEST(Base64, AgreesWithCharacterByCharacterDecoding)
             std::swap(a, b);
         std::string out;
         Base64State state;
-        DecodeBase64Step(std::string_view(text).substr(0, a), out, state);
-        DecodeBase64Step(std::string_view(text).substr(a, b - a), out, state);
-        DecodeBase64Step(std::string_view(text).substr(b), out, state);
+        DecodeBase64Append(std::string_view(text).substr(0, a), out, state);
+        DecodeBase64Append(std::string_view(text).substr(a, b - a), out, state);
+        DecodeBase64Append(std::string_view(text).substr(b), out, state);
         EXPECT_EQ(out, expected) << Visible(text) << " cut at " << a << ", " << b;
     }
 }
@@ -333,14 +333,13 @@ TEST(Base64, IntoWritesWithinItsBound)
         for (std::size_t length = 0; length + carried <= 200; ++length) {
             Base64State state;
             std::string out;
-            DecodeBase64Step(std::string_view(encoded).substr(0, carried), out, state);
+            DecodeBase64Append(std::string_view(encoded).substr(0, carried), out, state);
             const std::string_view text = std::string_view(encoded).substr(carried, length);
             const std::size_t bound = Base64DecodedBound(text.size(), state);
-            std::vector<unsigned char> buffer(bound);
-            const unsigned char* const stop = DecodeBase64Into(text, buffer.data(), state);
+            std::vector<char> buffer(bound);
+            const char* const stop = DecodeBase64Into(text, buffer.data(), state);
             ASSERT_LE(static_cast<std::size_t>(stop - buffer.data()), bound);
-            out.append(reinterpret_cast<const char*>(buffer.data()),
-                       static_cast<std::size_t>(stop - buffer.data()));
+            out.append(buffer.data(), static_cast<std::size_t>(stop - buffer.data()));
             EXPECT_EQ(out, ReferenceBase64(encoded.substr(0, carried + length)))
                 << carried << " carried, " << length << " more";
         }
@@ -365,7 +364,7 @@ TEST(Base64, NoiseBetweenCharactersIsIgnored)
     std::string out;
     Base64State state;
     for (const auto& line : SplitEvery(noisy, 76))
-        DecodeBase64Step(line, out, state);
+        DecodeBase64Append(line, out, state);
     EXPECT_EQ(out, data);
 }
 
@@ -425,9 +424,9 @@ TEST(QuotedPrintable, Cases)
 TEST(QuotedPrintable, LineAppends)
 {
     std::string out = "soft ";
-    DecodeQuotedPrintableLine("break=", out);
-    DecodeQuotedPrintableLine("joins =3D ok", out);
-    DecodeQuotedPrintableLine("", out);
+    DecodeQuotedPrintableAppend("break=", out);
+    DecodeQuotedPrintableAppend("joins =3D ok", out);
+    DecodeQuotedPrintableAppend("", out);
     EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
 }
 
@@ -458,7 +457,7 @@ TEST(QuotedPrintable, RoundTripRandomBytes)
 
     std::string out;
     for (const auto& line : lines)
-        DecodeQuotedPrintableLine(line, out);
+        DecodeQuotedPrintableAppend(line, out);
     EXPECT_EQ(out, data);
 }
 
@@ -540,8 +539,8 @@ TEST(UUEncode, RoundTripLines)
     for (char zero : {'`', ' '}) {
         std::string out = "kept:";
         for (std::size_t i = 0; i < data.size(); i += 45)
-            DecodeUULineTo(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
-        DecodeUULineTo(EncodeUULine("", zero), out);
+            DecodeUULineAppend(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
+        DecodeUULineAppend(EncodeUULine("", zero), out);
         EXPECT_EQ(out, "kept:" + data) << "zero as '" << zero << "'";
     }
     for (std::size_t len = 0; len <= 45; ++len)

@@ -30,6 +30,13 @@ public:
     // between the two.
     char* Room(std::size_t count);
     void Commit(std::size_t count) { size_ += count; }
+    // Room(bound), then `write(start)` fills it and returns the end of what it wrote.
+    template <class Writer>
+    void WriteInPlace(std::size_t bound, Writer&& write)
+    {
+        char* const start = Room(bound);
+        Commit(static_cast<std::size_t>(write(start) - start));
+    }
 
     // Creates the file, or empties it if it exists, and writes the whole content:
     // EFCreateError when it cannot be created, EWriteError when fewer bytes are stored.

@@ -1,7 +1,5 @@
 #include "decoders/Base64.h"
 
-#include <span>
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -63,8 +61,7 @@ inline const unsigned char* DecodeGroups(const unsigned char* src, const unsigne
     return src;
 }
 
-unsigned char* DecodeLinesPortable(std::span<const std::string_view> lines, unsigned char* dst,
-                                   Base64State& state)
+unsigned char* DecodeLinesPortable(Lines lines, unsigned char* dst, Base64State& state)
 {
     for (const std::string_view text : lines) {
         const auto* src = reinterpret_cast<const unsigned char*>(text.data());
@@ -105,8 +102,8 @@ bool HasAvx2()
 // non-zero for anything outside the alphabet; its 6-bit value is the character plus an
 // offset picked by its high nibble ("/" shares "+"'s nibble and gets its own). The values
 // are then merged pairwise by multiply-adds into 24-bit groups and packed together.
-__attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(
-    std::span<const std::string_view> lines, unsigned char* dst, Base64State& state)
+__attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsigned char* dst,
+                                                               Base64State& state)
 {
     const __m256i lutLo = _mm256_setr_epi8(
         0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,
@@ -164,36 +161,35 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(
 
 }  // namespace
 
-unsigned char* DecodeBase64LinesInto(std::span<const std::string_view> lines, unsigned char* dst,
-                                     Base64State& state)
+char* DecodeBase64LinesInto(Lines lines, char* dst, Base64State& state)
 {
+    auto* const bytes = reinterpret_cast<unsigned char*>(dst);
 #if defined(MIMEDOCS_BASE64_AVX2)
     if (HasAvx2())
-        return DecodeLinesAvx2(lines, dst, state);
+        return reinterpret_cast<char*>(DecodeLinesAvx2(lines, bytes, state));
 #endif
-    return DecodeLinesPortable(lines, dst, state);
+    return reinterpret_cast<char*>(DecodeLinesPortable(lines, bytes, state));
 }
 
-unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state)
+char* DecodeBase64Into(std::string_view text, char* dst, Base64State& state)
 {
-    return DecodeBase64LinesInto(std::span<const std::string_view>(&text, 1), dst, state);
+    return DecodeBase64LinesInto(Lines(&text, 1), dst, state);
 }
 
-void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state)
+void DecodeBase64Append(std::string_view text, std::string& out, Base64State& state)
 {
     // A caller that reserved 3/4 of the stream up front never sees the result move.
     const std::size_t start = out.size();
     out.resize(start + Base64DecodedBound(text.size(), state));
-    auto* const base = reinterpret_cast<unsigned char*>(out.data());
-    const unsigned char* const stop = DecodeBase64Into(text, base + start, state);
-    out.resize(static_cast<std::size_t>(stop - base));
+    char* const stop = DecodeBase64Into(text, out.data() + start, state);
+    out.resize(static_cast<std::size_t>(stop - out.data()));
 }
 
 std::string DecodeBase64(std::string_view text)
 {
     std::string out;
     Base64State state;
-    DecodeBase64Step(text, out, state);
+    DecodeBase64Append(text, out, state);
     return out;
 }
 

@@ -1,12 +1,13 @@
-// Base64 (RFC 2045 6.8) as free functions. The step form takes its state explicitly, so one
-// decoder serves a single text and a stream of body lines alike.
+// Base64 (RFC 2045 6.8) as free functions. The stream forms take their state explicitly, so
+// one decoder serves a single text and a stream of body lines alike.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "decoders/Lines.h"
 
 namespace mimedocs {
 
@@ -40,7 +41,7 @@ inline constexpr std::array<std::uint8_t, 256> Base64DecodeTable = BuildBase64Ta
 
 // Appends the bytes of `text` to `out`, carrying partial groups over in `state`.
 // Characters outside the alphabet are skipped; "=" ends the current group.
-void DecodeBase64Step(std::string_view text, std::string& out, Base64State& state);
+void DecodeBase64Append(std::string_view text, std::string& out, Base64State& state);
 
 // The most bytes `length` more characters can give after `state`. Summed over the steps of
 // a stream it never exceeds 3/4 of the stream's length, so a buffer of that size holds a
@@ -51,15 +52,20 @@ inline std::size_t Base64DecodedBound(std::size_t length, const Base64State& sta
     return (carried + length) * 3 / 4 - (carried > 0 ? carried - 1 : 0);
 }
 
-// DecodeBase64Step into a buffer of the caller's: writes within
+// The bound for an entity's lines decoded as one stream from a fresh state.
+inline std::size_t Base64DecodedBound(Lines lines)
+{
+    return Base64DecodedBound(TotalSize(lines), Base64State{});
+}
+
+// DecodeBase64Append into a buffer of the caller's: writes within
 // Base64DecodedBound(text.size(), state) bytes from `dst` and returns the end of the bytes
 // it gave.
-unsigned char* DecodeBase64Into(std::string_view text, unsigned char* dst, Base64State& state);
+char* DecodeBase64Into(std::string_view text, char* dst, Base64State& state);
 
-// DecodeBase64Into over each of `lines` in turn, as one stream: for the body of an entity,
-// without a call per line.
-unsigned char* DecodeBase64LinesInto(std::span<const std::string_view> lines, unsigned char* dst,
-                                     Base64State& state);
+// DecodeBase64Into over each of `lines` in turn, as one stream (a group of four may run over
+// a line end): for the body of an entity, without a call per line.
+char* DecodeBase64LinesInto(Lines lines, char* dst, Base64State& state);
 
 // One text on its own.
 std::string DecodeBase64(std::string_view text);

@@ -30,7 +30,7 @@ constexpr std::array<std::int8_t, 256> kHexValue = BuildHexTable();
 
 }  // namespace
 
-char* DecodeQuotedPrintableLineInto(std::string_view line, char* dst)
+char* DecodeQuotedPrintableInto(std::string_view line, char* dst)
 {
     // The soft line break goes before the escapes are looked at, so "abc==" keeps one "=".
     const bool soft = !line.empty() && line.back() == '=';
@@ -87,18 +87,25 @@ char* DecodeQuotedPrintableLineInto(std::string_view line, char* dst)
     return dst;
 }
 
-void DecodeQuotedPrintableLine(std::string_view line, std::string& out)
+char* DecodeQuotedPrintableLinesInto(Lines lines, char* dst)
+{
+    for (const auto line : lines)
+        dst = DecodeQuotedPrintableInto(line, dst);
+    return dst;
+}
+
+void DecodeQuotedPrintableAppend(std::string_view line, std::string& out)
 {
     const std::size_t start = out.size();
-    out.resize(start + line.size() + 2);
-    char* const stop = DecodeQuotedPrintableLineInto(line, out.data() + start);
+    out.resize(start + QuotedPrintableDecodedBound(line.size()));
+    char* const stop = DecodeQuotedPrintableInto(line, out.data() + start);
     out.resize(static_cast<std::size_t>(stop - out.data()));
 }
 
 std::string DecodeQuotedPrintable(std::string_view line)
 {
     std::string out;
-    DecodeQuotedPrintableLine(line, out);
+    DecodeQuotedPrintableAppend(line, out);
     return out;
 }
 

@@ -4,7 +4,7 @@
 
 namespace mimedocs {
 
-unsigned char* DecodeUULineInto(std::string_view line, unsigned char* dst)
+char* DecodeUULineInto(std::string_view line, char* dst)
 {
     const std::size_t n = UUDecodedSize(line);
     if (n == 0)
@@ -18,9 +18,9 @@ unsigned char* DecodeUULineInto(std::string_view line, unsigned char* dst)
         const unsigned c1 = UUValue(data[4 * g + 1]);
         const unsigned c2 = UUValue(data[4 * g + 2]);
         const unsigned c3 = UUValue(data[4 * g + 3]);
-        dst[3 * g] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
-        dst[3 * g + 1] = static_cast<unsigned char>((c1 << 4) | (c2 >> 2));
-        dst[3 * g + 2] = static_cast<unsigned char>((c2 << 6) | c3);
+        dst[3 * g] = static_cast<char>((c0 << 2) | (c1 >> 4));
+        dst[3 * g + 1] = static_cast<char>((c1 << 4) | (c2 >> 2));
+        dst[3 * g + 2] = static_cast<char>((c2 << 6) | c3);
     }
 
     // The rest: a last partial group, or a line shorter than its length character says,
@@ -30,22 +30,37 @@ unsigned char* DecodeUULineInto(std::string_view line, unsigned char* dst)
         const std::size_t r = j % 3;
         const std::size_t k = 4 * (j / 3) + r;
         const unsigned shift = static_cast<unsigned>(2 + 2 * r);
-        dst[j] = static_cast<unsigned char>((at(k) << shift) | (at(k + 1) >> (6 - shift)));
+        dst[j] = static_cast<char>((at(k) << shift) | (at(k + 1) >> (6 - shift)));
     }
     return dst + n;
 }
 
-void DecodeUULineTo(std::string_view line, std::string& out)
+std::size_t UUDecodedSize(Lines lines)
+{
+    std::size_t total = 0;
+    for (const auto line : lines)
+        total += UUDecodedSize(line);
+    return total;
+}
+
+char* DecodeUULinesInto(Lines lines, char* dst)
+{
+    for (const auto line : lines)
+        dst = DecodeUULineInto(line, dst);
+    return dst;
+}
+
+void DecodeUULineAppend(std::string_view line, std::string& out)
 {
     const std::size_t start = out.size();
     out.resize(start + UUDecodedSize(line));
-    DecodeUULineInto(line, reinterpret_cast<unsigned char*>(out.data()) + start);
+    DecodeUULineInto(line, out.data() + start);
 }
 
 std::string DecodeUULine(std::string_view line)
 {
     std::string out;
-    DecodeUULineTo(line, out);
+    DecodeUULineAppend(line, out);
     return out;
 }
 
