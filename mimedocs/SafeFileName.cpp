@@ -1,40 +1,30 @@
 #include "SafeFileName.h"
 
+#include "DisplayText.h"
+
 namespace mimedocs {
 
 namespace {
 
-// An extension longer than this is no real extension; a long name is then cut as a whole.
-constexpr std::size_t kMaxKeptExtension = 32;
-
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Where the extension begins ("." included), or the end of `name` when it has none. A
-// leading dot marks a hidden file, not an extension.
-std::size_t ExtensionStart(std::string_view name)
+// The length of the character at the start of UTF-8 `text` when it is a C1 control or a
+// bidirectional formatting character, else 0.
+std::size_t HiddenCharacterLength(std::string_view text)
 {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kMaxKeptExtension)
-        return name.size();
-    return dot;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) < 0xA0)
+        return 2;
+    if (text.size() >= 3 && byte(0) == 0xE2) {
+        const unsigned c = byte(1) << 8 | byte(2);
+        if (c == 0x808E || c == 0x808F || (c >= 0x80AA && c <= 0x80AE) ||
+            (c >= 0x81A6 && c <= 0x81A9))
+            return 3;
+    }
+    return 0;
 }
 
-// The first `limit` bytes of `text` or fewer, ending before a UTF-8 sequence rather than
-// inside one. Bytes that only look like continuation bytes (8-bit text in another
-// encoding) are cut where the limit falls.
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t cut = limit;
-    for (int back = 0; back < 3 && cut > 0 && IsContinuation(text[cut]); ++back)
-        --cut;
-    if (IsContinuation(text[cut]) || static_cast<unsigned char>(text[cut]) < 0xC0)
-        cut = limit;
-    return text.substr(0, cut);
-}
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 }  // namespace
 
@@ -50,27 +40,38 @@ std::string SafeFileName(std::string_view fileName)
     const auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos)
         name.erase(0, separator + 1);
-    if (name == "." || name == "..")
+    if (IsDotName(name))
         return {};
-    if (name.size() <= kMaxFileNameBytes)
-        return name;
-
-    const std::string_view view = name;
-    const auto extensionStart = ExtensionStart(view);
-    const auto extension = view.substr(extensionStart);
-    const auto stem = CutAtCharacter(view.substr(0, extensionStart),
-                                     kMaxFileNameBytes - extension.size());
-    return std::string(stem).append(extension);
+    return CutFileName(name);
 }
 
-std::string NumberedFileName(std::string_view safeName, int number)
+std::string SavedFileName(std::string_view fileName)
 {
-    const auto extensionStart = ExtensionStart(safeName);
-    const auto extension = safeName.substr(extensionStart);
-    const std::string suffix = "-" + std::to_string(number);
-    const auto stem = CutAtCharacter(safeName.substr(0, extensionStart),
-                                     kMaxFileNameBytes - extension.size() - suffix.size());
-    return std::string(stem).append(suffix).append(extension);
+    const std::string safe = SafeFileName(fileName);
+    std::string scratch;
+    const std::string_view shown = DisplayText(safe, scratch);
+    std::string name;
+    name.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size();) {
+        const std::size_t hidden = HiddenCharacterLength(shown.substr(i));
+        if (hidden > 0) {
+            i += hidden;
+            continue;
+        }
+        name += shown[i++];
+    }
+    if (IsDotName(name))
+        return {};
+    // Text read as windows-1252 grows in UTF-8: the limit is checked again.
+    return CutFileName(name);
+}
+
+std::string ExtractedFileName(std::string_view fileName, int index)
+{
+    std::string name = SavedFileName(fileName);
+    if (name.empty())
+        name = "attachment-" + std::to_string(index + 1);
+    return name;
 }
 
 }  // namespace mimedocs

@@ -1,15 +1,13 @@
 // The name under which an attachment may be saved: a name taken from a message must never
-// steer where a file goes.
+// steer where a file goes, nor disguise what it is.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace mimedocs {
+#include "classlib/FileNames.h"
 
-// The longest file name, in bytes, that Linux file systems (ext4, XFS, Btrfs, tmpfs) accept.
-inline constexpr std::size_t kMaxFileNameBytes = 255;
+namespace mimedocs {
 
 // `fileName` reduced to its last path component ("/" and "\" both separate), without
 // control characters, and never "." or ".."; empty when nothing usable is left. A name
@@ -17,8 +15,15 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // UTF-8 sequence.
 std::string SafeFileName(std::string_view fileName);
 
-// `safeName` with "-" and `number` put before its extension ("report.pdf", 2 gives
-// "report-2.pdf"), the stem cut so that the result stays within kMaxFileNameBytes.
-std::string NumberedFileName(std::string_view safeName, int number);
+// The saved name: SafeFileName's result shown by the display rule (so in UTF-8, as the
+// listing shows it), without C1 controls (U+0080-U+009F) or the bidirectional formatting
+// characters (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) that could show "txt.exe" as
+// "exe.txt", and cut again to kMaxFileNameBytes. Empty when nothing usable is left. The save
+// dialog proposes it and mimedump --extract writes it.
+std::string SavedFileName(std::string_view fileName);
+
+// The name an extraction writes attachment `index` (counted from 0) under before any
+// numbering: its saved name, or "attachment-N" (N counted from 1) when that is empty.
+std::string ExtractedFileName(std::string_view fileName, int index);
 
 }  // namespace mimedocs

@@ -1,26 +1,20 @@
-// Every way opening, saving and extracting can fail, end to end: the error carries its
-// text, the document keeps what it held, and no file lands outside the folder the user
-// chose. The plain failures of mimedump (a missing file, a short write, a full output) are
-// in test_mimedump.cpp; these are the rest.
+// Every way opening and saving can fail in the document: the error carries its text and the
+// document keeps what it held. mimedump's own failures are in tests/tool/.
 #include <fcntl.h>
-#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "SafeFileName.h"
 #include "support.h"
 
 using namespace mimedocs;
@@ -29,7 +23,6 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,64 +44,6 @@ Snapshot Take(const TMimeDoc& doc)
     for (int i = 0; i < doc.Attachments().Count(); ++i)
         s.data.emplace_back(doc.GetAttachment(i).Data.Bytes());
     return s;
-}
-
-struct DumpRun {
-    int status = -1;  // exit status, or 128 + signal number
-    std::string out;
-    std::string err;
-};
-
-enum class As { Caller, Nobody };
-
-// mimedump as a child process working in `cwd`, so that a path climbing out of the chosen
-// folder would land in a folder the test looks at. As::Nobody runs it as the unprivileged
-// user when the tests run as root, for whom folder permissions do not count; the child
-// exits with 125 when it cannot drop its privileges.
-DumpRun Mimedump(const Strings& args, const std::string& cwd, As as = As::Caller,
-                 const std::string& program = MIMEDUMP_PATH)
-{
-    const std::string out = cwd + "/.stdout", err = cwd + "/.stderr";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
-            ::chdir(cwd.c_str()) != 0)
-            ::_exit(126);
-        if (as == As::Nobody && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(125);
-        std::vector<std::string> strings = {program};
-        strings.insert(strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    DumpRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(out),
-            ReadFile(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
-}
-
-// Every file and link below `root`, with its bytes ("-> target" for a link).
-std::map<std::string, std::string> Tree(const std::string& root)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink())
-            files[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            files[name] = ReadFile(entry.path().string());
-    }
-    return files;
 }
 
 class ErrorPaths : public testsupport::MimeDocTest {};
@@ -211,116 +146,4 @@ TEST_F(ErrorPaths, SaveThatFailsLeavesTheDocumentAsItWas)
     // The record is whole after all of that: a good target gets every byte.
     report.Data.SaveToFile(temp.File("report.pdf"));
     EXPECT_EQ(ReadFile(temp.File("report.pdf")), ReadFile(DataPath("parse-multipart-mixed.pdf")));
-}
-
-TEST_F(ErrorPaths, MimedumpOnAFolderFails)
-{
-    TempDir temp;
-    const std::string folder = temp.File("folder.eml");
-    fs::create_directory(folder);
-    fs::create_directory(temp.File("out"));
-    for (const Strings& args : {Strings{folder}, Strings{"--json", folder},
-                                Strings{"--extract", temp.File("out"), folder}}) {
-        const DumpRun run = Mimedump(args, temp.Path());
-        EXPECT_EQ(run.status, 1) << args[0];
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(kOpenError) + folder + "\n");
-    }
-    EXPECT_TRUE(Tree(temp.Path()).empty());
-}
-
-// Attachment names that try to climb out of the folder, name another place, hide control
-// characters, or are too long or not names at all. Each lands in the chosen folder, once.
-TEST_F(ErrorPaths, HostileAttachmentNamesStayInTheChosenFolder)
-{
-    TempDir temp;
-    const std::string out = temp.File("out");
-    const std::string cwd = temp.File("cwd");
-    fs::create_directories(out);
-    fs::create_directories(cwd);
-
-    struct Case {
-        std::string name;  // as the message gives it
-        std::string file;  // the file it becomes in the folder
-    };
-    const std::string longName = std::string(1000, 'L') + ".txt";
-    std::string longUtf8;
-    for (int i = 0; i < 1000; ++i)
-        longUtf8 += "\xc3\xa9";
-    const std::vector<Case> cases = {
-        {"../outside.txt", "outside.txt"},
-        {"../../../../../../../../tmp/up.txt", "up.txt"},
-        {temp.File("absolute.txt"), "absolute.txt"},
-        {cwd + "/in-cwd.txt", "in-cwd.txt"},
-        {"sub/dir/nested.txt", "nested.txt"},
-        {"..\\..\\windows.txt", "windows.txt"},
-        {"C:\\Windows\\system.ini", "system.ini"},
-        {"evil\x01\x1b[2J\x7f.txt", "evil[2J.txt"},
-        {"../\x01.\x02./\x03x.txt", "x.txt"},
-        {"=?UTF-8?Q?=2E=2E=2Fencoded.txt?=", "encoded.txt"},
-        {"=?UTF-8?Q?a=0D=0Ab=00c.txt?=", "abc.txt"},
-        {"=?UTF-8?Q?x=2F=2E=2E?=", "attachment-12"},
-        {"..", "attachment-13"},
-        {".", "attachment-14"},
-        {"dir/", "attachment-15"},
-        {"CON", "CON"},
-        {"NUL.txt", "NUL.txt"},
-        {"aux", "aux"},
-        {".hidden", ".hidden"},
-        {"-rf", "-rf"},
-        {"~", "~"},
-        {longName, std::string(kMaxFileNameBytes - 4, 'L') + ".txt"},
-        {longUtf8, longUtf8.substr(0, 254)},
-    };
-    std::string message = "Subject: names\nContent-Type: multipart/mixed; boundary=\"n\"\n\n";
-    std::map<std::string, std::string> expected;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const std::string data = "data " + std::to_string(i + 1) + "\n";
-        message += "--n\nContent-Type: application/octet-stream; name=\"" + cases[i].name +
-                   "\"\n\n" + data;
-        expected[cases[i].file] = std::string(data).insert(data.size() - 1, "\r");
-    }
-    message += "--n--\n";
-    const std::string file = temp.File("names.eml");
-    WriteFile(file, message);
-
-    const DumpRun run = Mimedump({"--extract", out, file}, cwd);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Tree(out), expected);
-    // Nothing beside the folder, in the working folder, or in the /tmp the names aimed at.
-    EXPECT_EQ(Tree(cwd), (std::map<std::string, std::string>{}));
-    EXPECT_EQ(Tree(temp.Path()).size(), expected.size() + 1) << "the folder's files and the message";
-    EXPECT_FALSE(fs::exists("/tmp/up.txt") && ReadFile("/tmp/up.txt") == "data 2\r\n");
-}
-
-TEST_F(ErrorPaths, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
-{
-    TempDir temp;
-    const std::string out = temp.File("read-only");
-    fs::create_directory(out);
-    // The unprivileged user must reach the message and the folder.
-    fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_exec |
-                                     fs::perms::others_exec | fs::perms::others_read);
-    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
-    const std::string file = temp.File("message.eml");
-    fs::copy_file(DataPath("dump-extract.eml"), file);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::others_read);
-
-    // A copy of the tool, since the build folder may lie where that user cannot go.
-    const std::string tool = temp.File("mimedump");
-    fs::copy_file(MIMEDUMP_PATH, tool);
-    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-
-    const DumpRun run = Mimedump({"--extract", out, file}, temp.Path(), As::Nobody, tool);
-    if (run.status == 125)
-        GTEST_SKIP() << "running as root without the right to become an unprivileged user";
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string(kCreateError) + out + "/report.pdf\n");
-    EXPECT_TRUE(fs::is_empty(out));
 }

@@ -1,7 +1,4 @@
 // The From, To, Subject and Date fields of the message's own header section.
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,44 +13,12 @@ using Strings = std::vector<std::string>;
 namespace {
 
 // Dates in these tests are shown for UTC in en_US.
-class HeaderFields : public testsupport::MimeDocTest {
+class HeaderFields : public testsupport::PinnedDateTest {
 protected:
-    void SetUp() override
-    {
-        MimeDocTest::SetUp();
-        Save("TZ", tz_);
-        Save("LC_ALL", lcAll_);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("LC_ALL", "en_US.UTF-8", 1);
-        ::tzset();
-    }
-    void TearDown() override
-    {
-        Restore("TZ", tz_);
-        Restore("LC_ALL", lcAll_);
-        ::tzset();
-        MimeDocTest::TearDown();
-    }
-
     static std::string Shown(int year, int month, int day, int hour, int minute, int second)
     {
         return FormatLongDateTime(EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0));
     }
-
-private:
-    static void Save(const char* name, std::optional<std::string>& slot)
-    {
-        if (const char* v = std::getenv(name))
-            slot = v;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& slot)
-    {
-        if (slot)
-            ::setenv(name, slot->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    std::optional<std::string> tz_, lcAll_;
 };
 
 }  // namespace

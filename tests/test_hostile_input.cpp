@@ -80,40 +80,14 @@ void RunOnStackOf(std::size_t bytes, Work work)
 }
 
 // A fixed zone and locale for the Date lines, and the machine's own back afterwards.
-class HostileInput : public testsupport::MimeDocTest {
+class HostileInput : public testsupport::PinnedDateTest {
 protected:
-    void SetUp() override
-    {
-        MimeDocTest::SetUp();
-        for (const char* name : {"TZ", "LC_ALL"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "en_US.UTF-8", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        tzset();
-        MimeDocTest::TearDown();
-    }
-
     // The parse leaves Attachments and its records in step, and every view readable.
     void ExpectSoundViews(const std::string& message)
     {
         const char* fault = fuzztargets::Message(message);
         EXPECT_EQ(fault, nullptr) << fault;
     }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // `levels` multipart entities, each the only part of the one above it, around one line of

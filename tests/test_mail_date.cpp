@@ -10,39 +10,11 @@
 #include "classlib/DateTime.h"
 #include "classlib/Errors.h"
 #include "dates/MailDate.h"
+#include "support.h"
 
 using namespace mimedocs;
 
 namespace {
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
-public:
-    ~ScopedEnv()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        tzset();
-    }
-
-    void Set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-        tzset();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class MailDateTest : public ::testing::Test {
 protected:
@@ -55,7 +27,7 @@ protected:
         env_.Set("LANG", lang);
     }
 
-    ScopedEnv env_;
+    testsupport::ScopedEnv env_;
 };
 
 // A DateTime as "YYYY-MM-DD hh:mm:ss", to the nearest second.

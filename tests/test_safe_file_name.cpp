@@ -3,21 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "DisplayText.h"
+#include "NameCases.h"
 #include "SafeFileName.h"
+#include "support.h"
 
 using mimedocs::kMaxFileNameBytes;
 using mimedocs::NumberedFileName;
 using mimedocs::SafeFileName;
+using mimedocs::SavedFileName;
+using testsupport::Repeat;
 
 namespace {
-
-std::string Repeat(const std::string& piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 // True when `text` does not end inside a UTF-8 sequence (no check beyond that).
 bool EndsOnCharacter(const std::string& text)
@@ -39,6 +36,8 @@ struct NameCase {
     std::string given;
     std::string safe;
 };
+
+class SavedNames : public testsupport::MimeDocTest {};
 
 }  // namespace
 
@@ -118,4 +117,54 @@ TEST(SafeFileName, NumberedNamesGoBeforeTheExtension)
         EXPECT_EQ(numbered, c.numbered) << c.name << " " << c.number;
         EXPECT_LE(numbered.size(), kMaxFileNameBytes);
     }
+}
+
+// The names of tests/data/saved-names.eml as the document gives them, as the listing shows
+// them, and as they are saved: the same table drives mimedump's and the viewer's tests.
+TEST_F(SavedNames, TheTableEveryFrontEndShares)
+{
+    ParseFile("saved-names.eml");
+    const auto& cases = testsupport::SavedNameCases();
+    ASSERT_EQ(doc.Attachments().Count(), static_cast<int>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const int index = static_cast<int>(i);
+        EXPECT_EQ(doc.GetAttachment(index).FileName, c.given) << c.label;
+        EXPECT_EQ(mimedocs::DisplayText(doc.Attachments()[index]), c.listed) << c.label;
+        EXPECT_EQ(SavedFileName(c.given), c.saved) << c.label;
+        EXPECT_EQ(mimedocs::ExtractedFileName(c.given, index),
+                  c.saved.empty() ? "attachment-" + std::to_string(i + 1) : c.saved)
+            << c.label;
+    }
+}
+
+TEST(SavedFileName, DropsWhatCouldDisguiseAName)
+{
+    const std::vector<NameCase> cases = {
+        // Every bidirectional formatting character, and the C1 controls at both ends.
+        {"a\u200eb\u200fc\u202ad\u202be\u202cf\u202dg\u202eh\u2066i\u2067j\u2068k\u2069l.txt",
+         "abcdefghijkl.txt"},
+        {"\u0080x\u009f.txt", "x.txt"},
+        // Their neighbours stay.
+        {"\u00a0\u200d\u2029\u206a.txt", "\u00a0\u200d\u2029\u206a.txt"},
+        // What is left may be a name that is none.
+        {".\u202e.", ""},
+        {"\u202e", ""},
+        // Names are shown (and saved) in UTF-8.
+        {"\xe9t\xe9.txt", "\u00e9t\u00e9.txt"},
+        {"\x80.txt", "\u20ac.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SavedFileName(c.given), c.safe) << c.given;
+}
+
+TEST(SavedFileName, StaysWithinTheLimitOnceShownInUtf8)
+{
+    // 255 Latin-1 bytes grow to 510 in UTF-8; windows-1252 bytes such as the euro sign to
+    // three each.
+    const std::string latin1 = SavedFileName(std::string(251, '\xe9') + ".txt");
+    EXPECT_EQ(latin1, Repeat("\u00e9", 125) + ".txt");
+    const std::string euros = SavedFileName(std::string(300, '\x80'));
+    EXPECT_EQ(euros, Repeat("\u20ac", 85));
+    EXPECT_LE(euros.size(), kMaxFileNameBytes);
 }

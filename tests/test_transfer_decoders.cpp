@@ -9,9 +9,14 @@
 #include "decoders/Base64.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
+#include "Encoders.h"
 
 using namespace mimedocs;
 using namespace std::string_literals;
+using testsupport::EncodeBase64;
+using testsupport::EncodeUULine;
+using testsupport::RandomBytes;
+using testsupport::SplitEvery;
 
 namespace {
 
@@ -37,49 +42,11 @@ std::string Visible(std::string_view bytes)
     return s;
 }
 
-std::string RandomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string s(n, '\0');
-    for (auto& ch : s)
-        ch = static_cast<char>(byte(gen));
-    return s;
-}
-
 std::string AllByteValues()
 {
     std::string s;
     for (int i = 0; i < 256; ++i)
         s += static_cast<char>(i);
-    return s;
-}
-
-// Plain RFC 4648 encoder with padding, as the reference the decoder must invert.
-std::string EncodeBase64(std::string_view data)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string s;
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        const std::uint32_t v = (static_cast<unsigned char>(data[i]) << 16) |
-                                (static_cast<unsigned char>(data[i + 1]) << 8) |
-                                static_cast<unsigned char>(data[i + 2]);
-        s += alphabet[(v >> 18) & 63];
-        s += alphabet[(v >> 12) & 63];
-        s += alphabet[(v >> 6) & 63];
-        s += alphabet[v & 63];
-    }
-    const std::size_t rest = data.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = static_cast<unsigned char>(data[i]) << 16;
-        if (rest == 2)
-            v |= static_cast<unsigned char>(data[i + 1]) << 8;
-        s += alphabet[(v >> 18) & 63];
-        s += alphabet[(v >> 12) & 63];
-        s += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        s += '=';
-    }
     return s;
 }
 
@@ -102,31 +69,6 @@ std::string ReferenceBase64(std::string_view text)
         }
     }
     return out;
-}
-
-std::vector<std::string> SplitEvery(std::string_view text, std::size_t width)
-{
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < text.size(); i += width)
-        lines.emplace_back(text.substr(i, width));
-    return lines;
-}
-
-// One uuencoded line of up to 45 bytes; `zero` is the character for the value 0.
-std::string EncodeUULine(std::string_view data, char zero = '`')
-{
-    const auto ch = [zero](unsigned v) { return v == 0 ? zero : static_cast<char>(v + 32); };
-    std::string s(1, ch(static_cast<unsigned>(data.size())));
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        std::uint32_t v = 0;
-        for (std::size_t j = 0; j < 3; ++j)
-            v = (v << 8) | (i + j < data.size() ? static_cast<unsigned char>(data[i + j]) : 0u);
-        s += ch((v >> 18) & 63);
-        s += ch((v >> 12) & 63);
-        s += ch((v >> 6) & 63);
-        s += ch(v & 63);
-    }
-    return s;
 }
 
 }  // namespace

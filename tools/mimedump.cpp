@@ -13,7 +13,9 @@
 #include "Extract.h"
 #include "Json.h"
 #include "MimeDocs.h"
+#include "SafeFileName.h"
 #include "Sha256.h"
+#include "classlib/Files.h"
 
 namespace {
 
@@ -26,10 +28,10 @@ constexpr std::string_view kHelp =
     "  mimedump FILE                header values, an empty line, body text, an empty\n"
     "                               line, then one line per attachment: display name,\n"
     "                               content type and size in bytes, tab-separated\n"
-    "  mimedump --json FILE         the same as one JSON object, with the file name and\n"
-    "                               SHA-256 digest of each attachment\n"
-    "  mimedump --extract DIR FILE  writes each attachment's decoded bytes into DIR,\n"
-    "                               never replacing a file there\n"
+    "  mimedump --json FILE         the same as one JSON object, with the file name,\n"
+    "                               saved name and SHA-256 digest of each attachment\n"
+    "  mimedump --extract DIR FILE  writes each attachment's decoded bytes into DIR\n"
+    "                               under its saved name, never replacing a file there\n"
     "\n"
     "Text that is not valid UTF-8 is read as windows-1252.\n"
     "Exit status: 0 on success, 1 on an error, 2 on bad usage.\n";
@@ -61,36 +63,37 @@ private:
     std::string buffer_;
 };
 
-void AppendDisplayText(Output& out, std::string_view text)
+// An entry in the text form: line ends inside it are LF, like the ones between entries.
+void AppendDisplayEntry(Output& out, std::string_view text)
 {
-    std::string scratch;
-    out.Append(mimedump::DisplayText(text, scratch));
+    mimedocs::AppendDisplayEntry(out.Buffer(), text);
+    out.Written();
 }
 
 void AppendJsonText(Output& out, std::string_view text)
 {
     std::string scratch;
-    mimedump::AppendJsonString(out.Buffer(), mimedump::DisplayText(text, scratch));
+    mimedump::AppendJsonString(out.Buffer(), mimedocs::DisplayText(text, scratch));
     out.Written();
 }
 
 void PrintText(const mimedocs::TMimeDoc& doc, Output& out)
 {
     for (const std::string_view entry : doc.Header().Lines()) {
-        AppendDisplayText(out, entry);
+        AppendDisplayEntry(out, entry);
         out.Append("\n");
     }
     out.Append("\n");
     for (const std::string_view entry : doc.Body().Lines()) {
-        AppendDisplayText(out, entry);
+        AppendDisplayEntry(out, entry);
         out.Append("\n");
     }
     out.Append("\n");
     for (int i = 0; i < doc.Attachments().Count(); ++i) {
         const mimedocs::TAttachment& attachment = doc.GetAttachment(i);
-        AppendDisplayText(out, attachment.DisplayName());
+        AppendDisplayEntry(out, attachment.DisplayName());
         out.Append("\t");
-        AppendDisplayText(out, attachment.ContentType);
+        AppendDisplayEntry(out, attachment.ContentType);
         out.Append("\t");
         out.Append(std::to_string(attachment.Data.Size()));
         out.Append("\n");
@@ -125,6 +128,8 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out)
         AppendJsonText(out, attachment.DisplayName());
         out.Append(", \"file_name\": ");
         AppendJsonText(out, attachment.FileName);
+        out.Append(", \"saved_name\": ");
+        AppendJsonText(out, mimedocs::ExtractedFileName(attachment.FileName, i));
         out.Append(", \"content_type\": ");
         AppendJsonText(out, attachment.ContentType);
         out.Append(", \"size\": ");
@@ -179,10 +184,25 @@ void WriteStderr(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// Writes every attachment it can; each one that fails is named on standard error with its
+// error. False when any failed.
+bool Extract(const mimedocs::TMimeDoc& doc, const std::string& directory)
+{
+    return mimedocs::ExtractAttachments(
+        doc, directory, [](int, const std::string& name, const mimedocs::Exception& error) {
+            WriteStderr(name);
+            WriteStderr(": ");
+            WriteStderr(error.what());
+            WriteStderr("\n");
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    mimedocs::ReportFileSizeLimitAsError();
+
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     Arguments parsed;
     if (!ParseArguments(args, parsed)) {
@@ -197,6 +217,7 @@ int main(int argc, char** argv)
             out.Flush();
             return 0;
         }
+        int status = 0;
         mimedocs::TMimeDoc doc;
         doc.Source().LoadFromFile(parsed.file);
         switch (parsed.mode) {
@@ -207,13 +228,14 @@ int main(int argc, char** argv)
             PrintJson(doc, out);
             break;
         case Mode::Extract:
-            mimedump::ExtractAttachments(doc, parsed.directory);
+            if (!Extract(doc, parsed.directory))
+                status = 1;
             break;
         case Mode::Help:
             break;
         }
         out.Flush();
-        return 0;
+        return status;
     } catch (const std::exception& error) {
         WriteStderr(error.what());
         WriteStderr("\n");

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -26,6 +25,8 @@ namespace viewer {
 
 namespace {
 
+// A name from a dialog becomes the file system's bytes here, once, where the file is opened
+// or created.
 std::string ToFileSystemName(const QString& name)
 {
     return QFile::encodeName(name).toStdString();
@@ -36,14 +37,28 @@ QString FromFileSystemName(const std::string& name)
     return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-// The first local file a drag carries, or empty when it carries none.
-QString DraggedFile(const QMimeData* data)
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Texts of the message, shown by the display rule and converted to QString once.
+QString DisplayLines(mimedocs::Lines entries)
+{
+    return FromUtf8(mimedocs::DisplayLines(entries));
+}
+
+// The first local file a drag carries, as the bytes the file system names it by (empty when
+// it carries none). The URL's percent-escapes are the file name's own bytes, which need not
+// be UTF-8: decoded to a QString they would be lost.
+std::string DraggedFile(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls())
         return {};
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                .toStdString();
     }
     return {};
 }
@@ -71,15 +86,14 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& geometry
 
 }  // namespace
 
-bool TQtFileDialog::Execute()
+bool QtFileDialog::Execute()
 {
-    const QString proposed = FromFileSystemName(fileName_);
     const QString chosen = kind_ == Kind::Open
-                               ? QFileDialog::getOpenFileName(parent_, QString(), proposed)
-                               : QFileDialog::getSaveFileName(parent_, QString(), proposed);
+                               ? QFileDialog::getOpenFileName(parent_, QString(), fileName_)
+                               : QFileDialog::getSaveFileName(parent_, QString(), fileName_);
     if (chosen.isEmpty())
         return false;
-    fileName_ = ToFileSystemName(chosen);
+    fileName_ = chosen;
     return true;
 }
 
@@ -88,7 +102,7 @@ QString ErrorDisplayText(std::string_view what)
     std::string text(what);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
         text += '.';
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromUtf8(mimedocs::DisplayText(text));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& text)
@@ -98,12 +112,12 @@ void ShowErrorBox(QWidget* parent, const QString& text)
     box.exec();
 }
 
-TWaitCursor::TWaitCursor()
+WaitCursor::WaitCursor()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-TWaitCursor::~TWaitCursor()
+WaitCursor::~WaitCursor()
 {
     QApplication::restoreOverrideCursor();
 }
@@ -114,8 +128,8 @@ TForm1::TForm1(QWidget* parent)
       Memo1(NewMemo(this, "Memo1", QRect(8, 40, 497, 65))),
       Memo2(NewMemo(this, "Memo2", QRect(8, 112, 497, 129))),
       ListBox1(new QListWidget(this)),
-      OpenDialog1(std::make_unique<TQtFileDialog>(TQtFileDialog::Kind::Open, this)),
-      SaveDialog1(std::make_unique<TQtFileDialog>(TQtFileDialog::Kind::Save, this)),
+      OpenDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Open, this)),
+      SaveDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Save, this)),
       ShowError([this](const QString& text) { ShowErrorBox(this, text); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -166,21 +180,21 @@ void TForm1::Button1Click()
     RunCommand([this] {
         if (!OpenDialog1->Execute())
             return;
-        Open(OpenDialog1->FileName());
+        Open(ToFileSystemName(OpenDialog1->FileName()));
     });
 }
 
 void TForm1::OpenFile(const std::string& fileName)
 {
     RunCommand([this, &fileName] {
-        OpenDialog1->SetFileName(fileName);
+        OpenDialog1->SetFileName(FromFileSystemName(fileName));
         Open(fileName);
     });
 }
 
 void TForm1::Open(const std::string& fileName)
 {
-    const TWaitCursor wait;
+    const WaitCursor wait;
     try {
         MimeDoc1.Source().LoadFromFile(fileName);
     } catch (const mimedocs::EFOpenError&) {
@@ -203,7 +217,7 @@ void TForm1::ShowDocument()
     const auto entries = MimeDoc1.Attachments().Lines();
     names.reserve(static_cast<qsizetype>(entries.size()));
     for (const auto entry : entries)
-        names.append(DisplayText(entry));
+        names.append(FromUtf8(mimedocs::DisplayText(entry)));
     ListBox1->clear();
     ListBox1->addItems(names);
 }
@@ -218,13 +232,13 @@ void TForm1::ListBox1DblClick()
 {
     RunCommand([this] {
         const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(SelectedIndex());
-        // Only the last path component of a name from the message is offered, so the name
-        // cannot steer the file elsewhere; it is shown the way the list shows names.
-        SaveDialog1->SetFileName(
-            ToFileSystemName(DisplayText(mimedocs::SafeFileName(attachment.FileName))));
+        // The saved name, the one mimedump --extract writes: a name from the message cannot
+        // steer the file elsewhere, and it reads as the list shows it.
+        SaveDialog1->SetFileName(FromUtf8(mimedocs::SavedFileName(attachment.FileName)));
         if (!SaveDialog1->Execute())
             return;
-        MimeDoc1.GetAttachment(SelectedIndex()).Data.SaveToFile(SaveDialog1->FileName());
+        MimeDoc1.GetAttachment(SelectedIndex())
+            .Data.SaveToFile(ToFileSystemName(SaveDialog1->FileName()));
     });
 }
 
@@ -240,14 +254,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (DraggedFile(drag->mimeData()).isEmpty())
+            if (DraggedFile(drag->mimeData()).empty())
                 break;
             drag->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (DraggedFile(drop->mimeData()).isEmpty())
+            if (DraggedFile(drop->mimeData()).empty())
                 break;
             dropEvent(drop);
             return true;
@@ -261,43 +275,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DraggedFile(event->mimeData()).isEmpty())
+    if (!DraggedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!DraggedFile(event->mimeData()).isEmpty())
+    if (!DraggedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QString file = DraggedFile(event->mimeData());
-    if (file.isEmpty())
+    std::string file = DraggedFile(event->mimeData());
+    if (file.empty())
         return;
     event->acceptProposedAction();
     // Opened once the drop is over: the dragging program waits for its end, and an error box
     // must not hold it up.
     QMetaObject::invokeMethod(
-        this, [this, name = ToFileSystemName(file)] { OpenFile(name); }, Qt::QueuedConnection);
-}
-
-void SetUpCommandLine(QCommandLineParser& parser)
-{
-    parser.setApplicationDescription(
-        QStringLiteral("Shows a mail message decoded and saves its attachments."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The message file to open."),
-                                 QStringLiteral("[file]"));
-}
-
-void OpenStartFile(TForm1& form, const QStringList& positionalArguments)
-{
-    if (!positionalArguments.isEmpty())
-        form.OpenFile(ToFileSystemName(positionalArguments.first()));
+        this, [this, name = std::move(file)] { OpenFile(name); }, Qt::QueuedConnection);
 }
 
 }  // namespace viewer

@@ -8,52 +8,51 @@
 #include <string_view>
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include "MimeDocs.h"
 
-class QCommandLineParser;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace viewer {
 
-// A modal file dialog as the window drives it. Names are in the file system's 8-bit
-// encoding; tests put scripted dialogs in place of the platform's.
-class TFileDialog {
+// A modal file dialog as the window drives it; tests put scripted dialogs in place of the
+// platform's.
+class FileDialog {
 public:
-    virtual ~TFileDialog() = default;
+    virtual ~FileDialog() = default;
     // Runs the dialog; false when the user cancels, and FileName is then unchanged.
     virtual bool Execute() = 0;
     // The chosen name after Execute; before it, the name the dialog proposes.
-    virtual std::string FileName() const = 0;
-    virtual void SetFileName(std::string fileName) = 0;
+    virtual QString FileName() const = 0;
+    virtual void SetFileName(const QString& fileName) = 0;
 };
 
 // The platform's file-open or file-save dialog: no filter, title or start directory.
-class TQtFileDialog final : public TFileDialog {
+class QtFileDialog final : public FileDialog {
 public:
     enum class Kind { Open, Save };
 
-    TQtFileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
+    QtFileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
 
     bool Execute() override;
-    std::string FileName() const override { return fileName_; }
-    void SetFileName(std::string fileName) override { fileName_ = std::move(fileName); }
+    QString FileName() const override { return fileName_; }
+    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
 
 private:
     Kind kind_;
     QWidget* parent_;
-    std::string fileName_;
+    QString fileName_;
 };
 
 // Shows a command's error to the user; gets the text as it is to be shown.
 using ErrorDisplay = std::function<void(const QString& text)>;
 
-// The text the error display shows for an error whose what() is `what` (UTF-8): a final
-// "." is added when the last byte sorts after ".".
+// The text the error display shows for an error whose what() is `what`, shown by the display
+// rule (a file name in it may be in any encoding): a final "." is added when the last byte
+// sorts after ".".
 QString ErrorDisplayText(std::string_view what);
 
 // The standard error display: a modal message box captioned with the application's title,
@@ -61,12 +60,12 @@ QString ErrorDisplayText(std::string_view what);
 void ShowErrorBox(QWidget* parent, const QString& text);
 
 // Shows the wait cursor for its lifetime.
-class TWaitCursor {
+class WaitCursor {
 public:
-    TWaitCursor();
-    ~TWaitCursor();
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 class TForm1 : public QWidget {
@@ -83,8 +82,8 @@ public:
     QListWidget* ListBox1;
 
     mimedocs::TMimeDoc MimeDoc1;
-    std::unique_ptr<TFileDialog> OpenDialog1;
-    std::unique_ptr<TFileDialog> SaveDialog1;
+    std::unique_ptr<FileDialog> OpenDialog1;
+    std::unique_ptr<FileDialog> SaveDialog1;
     // Every error a command raises ends here; the command stops, the program goes on.
     ErrorDisplay ShowError;
 
@@ -92,7 +91,8 @@ public:
     void Button1Click();
     // Save the selected attachment to a file chosen in SaveDialog1.
     void ListBox1DblClick();
-    // Opens `fileName` as if it had been chosen in OpenDialog1 (a start argument, a drop).
+    // Opens the file named by the bytes `fileName`, as the file system spells it, as if it
+    // had been chosen in OpenDialog1 (a start argument, a drop).
     void OpenFile(const std::string& fileName);
 
 protected:
@@ -107,11 +107,5 @@ private:
     int SelectedIndex() const;
     void RunCommand(const std::function<void()>& command);
 };
-
-// Declares the viewer's command line: an optional message file.
-void SetUpCommandLine(QCommandLineParser& parser);
-
-// Opens the message named by the positional arguments, if any, as a start argument.
-void OpenStartFile(TForm1& form, const QStringList& positionalArguments);
 
 }  // namespace viewer

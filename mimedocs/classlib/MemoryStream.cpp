@@ -1,31 +1,14 @@
 #include "classlib/MemoryStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "classlib/Errors.h"
-#include "classlib/FileDescriptor.h"
+#include "classlib/Files.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
-
-void WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EWriteError();
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 TMemoryStream::TMemoryStream(const TMemoryStream& other)
 {
@@ -87,11 +70,7 @@ char* TMemoryStream::Room(std::size_t count)
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const
 {
-    const FileDescriptor file(
-        ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
-        throw EFCreateError(fileName);
-    WriteAll(file.Get(), Bytes());
+    WriteFile(fileName, Bytes());
 }
 
 }  // namespace mimedocs

@@ -39,7 +39,8 @@ public:
     }
 
     // Creates the file, or empties it if it exists, and writes the whole content:
-    // EFCreateError when it cannot be created, EWriteError when fewer bytes are stored.
+    // EFCreateError when it cannot be created, EWriteError when the content could not all be
+    // stored (a short write, or a close that reports lost data).
     void SaveToFile(const std::string& fileName) const;
 
 private:
@@ -48,8 +49,5 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
-
-// Writes all of `bytes` to the open descriptor, or raises EWriteError.
-void WriteAll(int fd, std::string_view bytes);
 
 }  // namespace mimedocs

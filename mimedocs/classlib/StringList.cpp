@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +15,7 @@
 
 #include "classlib/Ascii.h"
 #include "classlib/Errors.h"
-#include "classlib/FileDescriptor.h"
+#include "classlib/Files.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
@@ -98,17 +97,6 @@ private:
     TStringList::LineViews& out_;
 };
 
-// A signal caught while the read waits for data (a pipe, a slow file system) interrupts it
-// with EINTR; that is no fault of the file, so the read is made again.
-ssize_t ReadSome(int fd, void* buffer, std::size_t size)
-{
-    ssize_t n;
-    do
-        n = ::read(fd, buffer, size);
-    while (n < 0 && errno == EINTR);
-    return n;
-}
-
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
 std::size_t EstimatedLines(std::size_t size)
 {
@@ -125,12 +113,10 @@ struct FileText {
 // into uninitialised, a piece at a time, each piece split while it is still in the cache.
 FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& lines)
 {
-    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor file = OpenForReading(fileName);
     const int fd = file.Get();
-    if (fd < 0)
-        throw EFOpenError(fileName);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(fd, &st) != 0)
         throw EFOpenError(fileName);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     constexpr std::size_t kPiece = 256 * 1024;
@@ -138,21 +124,20 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
     FileText text{NewUninitialisedBytes(capacity), 0};
     lines.reserve(EstimatedLines(capacity));
     LineSplitter splitter(text.bytes.get(), lines);
-    bool cut = false;  // a zero byte was met: the rest is read but not split
     std::size_t used = 0;
+    // Splits a piece just read; false once a zero byte ends the text. Nothing after it is
+    // read: it would be cut anyway, and a device such as /dev/zero never ends.
     auto take = [&](std::size_t n) {
         char* const piece = text.bytes.get() + used;
         used += n;
-        if (cut)
-            return;
         const auto* zero = static_cast<const char*>(std::memchr(piece, '\0', n));
-        if (zero != nullptr) {
-            cut = true;
-            text.size = static_cast<std::size_t>(zero - text.bytes.get());
-            splitter.Finish(zero);
-        } else {
+        if (zero == nullptr) {
             splitter.Feed(piece + n);
+            return true;
         }
+        text.size = static_cast<std::size_t>(zero - text.bytes.get());
+        splitter.Finish(zero);
+        return false;
     };
     for (;;) {
         if (used == capacity) {
@@ -170,7 +155,8 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
             std::memcpy(grown.get() + used, probe, static_cast<std::size_t>(n));
             splitter.Move(text.bytes.get(), grown.get());
             text.bytes = std::move(grown);
-            take(static_cast<std::size_t>(n));
+            if (!take(static_cast<std::size_t>(n)))
+                return text;
             continue;
         }
         const ssize_t n = ReadSome(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
@@ -178,12 +164,11 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
             throw EFOpenError(fileName);
         if (n == 0)
             break;
-        take(static_cast<std::size_t>(n));
+        if (!take(static_cast<std::size_t>(n)))
+            return text;
     }
-    if (!cut) {
-        text.size = used;
-        splitter.Finish(text.bytes.get() + used);
-    }
+    text.size = used;
+    splitter.Finish(text.bytes.get() + used);
     return text;
 }
 

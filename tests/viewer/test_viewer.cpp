@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDropEvent>
@@ -23,7 +25,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "DisplayText.h"
+#include "CommandLine.h"
+#include "NameCases.h"
 #include "Unit1.h"
 
 namespace {
@@ -33,6 +36,17 @@ using viewer::TForm1;
 std::string DataFile(const char* name)
 {
     return std::string(VIEWER_TEST_DATA_DIR) + "/" + name;
+}
+
+// A fixture shared with the component's and mimedump's tests.
+std::string SharedDataFile(const char* name)
+{
+    return std::string(TEST_DATA_DIR) + "/" + name;
+}
+
+QString Utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The bytes of report.eml's attachment, as the message's sender made them.
@@ -54,11 +68,11 @@ QByteArray ReadBytes(const QString& path)
 
 // What the user does in one dialog: each run takes the next answer; nullopt cancels.
 struct DialogScript {
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> proposed;  // the name the dialog held when it was run
+    std::deque<std::optional<QString>> answers;
+    QStringList proposed;  // the name the dialog held when it was run
 };
 
-class ScriptedDialog final : public viewer::TFileDialog {
+class ScriptedDialog final : public viewer::FileDialog {
 public:
     explicit ScriptedDialog(DialogScript& script) : script_(script) {}
 
@@ -74,12 +88,12 @@ public:
         fileName_ = *answer;
         return true;
     }
-    std::string FileName() const override { return fileName_; }
-    void SetFileName(std::string fileName) override { fileName_ = std::move(fileName); }
+    QString FileName() const override { return fileName_; }
+    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
 
 private:
     DialogScript& script_;
-    std::string fileName_;
+    QString fileName_;
 };
 
 // A shown window whose dialogs are scripted and whose errors are collected.
@@ -103,7 +117,7 @@ struct Harness {
 
     void Open(const std::string& fileName)
     {
-        open.answers.push_back(fileName);
+        open.answers.push_back(QFile::decodeName(QByteArray::fromStdString(fileName)));
         form.Button1Click();
     }
 
@@ -156,9 +170,6 @@ class ViewerTest : public QObject {
 
 private slots:
     void layout();
-    void displayText_data();
-    void displayText();
-    void displayLines();
     void errorDisplayText_data();
     void errorDisplayText();
     void errorBox();
@@ -174,13 +185,17 @@ private slots:
     void saveWritesDecodedBytes();
     void saveProposesSafeName_data();
     void saveProposesSafeName();
+    void saveProposesTheSharedSavedNames();
+    void saveWhenCloseFails();
     void cancelledSaveWritesNothing();
     void saveWithoutSelection();
     void saveToUncreatableFile();
     void saveToFullDisk();
 
+    void commandLine();
     void startArgument();
     void droppedFile();
+    void nameThatIsNotUtf8();
 };
 
 void ViewerTest::layout()
@@ -237,43 +252,6 @@ void ViewerTest::layout()
     QCOMPARE(f.ListBox1->geometry(), QRect(8, 248, 497, 65));
 }
 
-void ViewerTest::displayText_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("ascii") << QByteArray("plain") << QStringLiteral("plain");
-    QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << QStringLiteral("café €");
-    QTest::newRow("utf-8 BOM kept") << QByteArray("\xEF\xBB\xBFhi") << QStringLiteral("\uFEFFhi");
-    QTest::newRow("latin-1") << QByteArray("caf\xE9") << QStringLiteral("café");
-    QTest::newRow("windows-1252") << QByteArray("\x80 \x85 \x9F")
-                                  << QStringLiteral("€ … Ÿ");
-    QTest::newRow("unassigned bytes as C1 controls")
-        << QByteArray("\x81\x8D\x8F\x90\x9D")
-        << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
-    // Not UTF-8 though Qt-like decoders might let them through: each falls back whole.
-    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QStringLiteral("À¯");
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0€");
-    QTest::newRow("truncated") << QByteArray("ok \xE2\x82") << QStringLiteral("ok â‚");
-    QTest::newRow("zero byte") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + u'b');
-}
-
-void ViewerTest::displayText()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, shown);
-    QCOMPARE(viewer::DisplayText(std::string_view(bytes.constData(), bytes.size())), shown);
-}
-
-void ViewerTest::displayLines()
-{
-    // Each entry is decoded on its own: a Latin-1 entry beside a UTF-8 one.
-    const std::vector<std::string_view> entries = {
-        "r\xE9sum\xE9", "caf\xC3\xA9", "", "one\r\ntwo\r\n", "cr\ronly", "lf\nonly"};
-    QCOMPARE(viewer::DisplayLines(entries),
-             QStringLiteral("résumé\ncafé\n\none\ntwo\n\ncr\nonly\nlf\nonly"));
-    QCOMPARE(viewer::DisplayLines({}), QString());
-}
-
 void ViewerTest::errorDisplayText_data()
 {
     QTest::addColumn<QByteArray>("what");
@@ -286,6 +264,9 @@ void ViewerTest::errorDisplayText_data()
     QTest::newRow("dash sorts before") << QByteArray("a-") << QStringLiteral("a-");
     QTest::newRow("slash sorts after") << QByteArray("dir/") << QStringLiteral("dir/.");
     QTest::newRow("8-bit last byte") << QByteArray("cr\xC3\xA9\xC3\xA9") << QStringLiteral("créé.");
+    // A file name in the text is shown by the display rule, whatever its encoding.
+    QTest::newRow("latin-1 file name") << QByteArray("Impossible d'ouvrir le fichier caf\xE9.eml")
+                                       << QStringLiteral("Impossible d'ouvrir le fichier café.eml.");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -319,7 +300,7 @@ void ViewerTest::waitCursor()
 {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     {
-        const viewer::TWaitCursor wait;
+        const viewer::WaitCursor wait;
         QVERIFY(QApplication::overrideCursor() != nullptr);
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
@@ -339,7 +320,7 @@ void ViewerTest::openShowsHeaderBodyAndNames()
     Harness h;
     h.Open(DataFile("report.eml"));
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(h.open.proposed.size(), std::size_t{1});
+    QCOMPARE(h.open.proposed.size(), 1);
 
     const QString header = h.form.Memo1->toPlainText();
     QVERIFY2(header.startsWith(kReportHeaderStart), qPrintable(header));
@@ -387,7 +368,7 @@ void ViewerTest::cancelledOpenChangesNothing()
     const QString header = h.form.Memo1->toPlainText();
     h.open.answers.push_back(std::nullopt);
     h.form.Button1Click();
-    QCOMPARE(h.open.proposed.back(), DataFile("report.eml"));
+    QCOMPARE(h.open.proposed.back(), QString::fromStdString(DataFile("report.eml")));
     QCOMPARE(h.form.Memo1->toPlainText(), header);
     QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
@@ -460,18 +441,18 @@ void ViewerTest::saveWritesDecodedBytes()
     }
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.save.answers.push_back(QFile::encodeName(target).toStdString());
-    h.save.answers.push_back(QFile::encodeName(target).toStdString());
+    h.save.answers.push_back(target);
+    h.save.answers.push_back(target);
     h.DoubleClickRow(0);
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(h.save.proposed, std::vector<std::string>{"figures.bin"});
+    QCOMPARE(h.save.proposed, QStringList{QStringLiteral("figures.bin")});
     const std::string expected = FiguresBytes();
     QCOMPARE(ReadBytes(target), QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
 
     // Saving again over the same file gives the same bytes.
     h.DoubleClickRow(0);
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(h.save.proposed.size(), std::size_t{2});
+    QCOMPARE(h.save.proposed.size(), 2);
     QCOMPARE(ReadBytes(target), QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
 }
 
@@ -501,10 +482,10 @@ void ViewerTest::saveProposesSafeName()
     Harness h;
     h.Open(DataFile("names.eml"));
     QCOMPARE(h.form.ListBox1->count(), 4);
-    h.save.answers.push_back(QFile::encodeName(target).toStdString());
+    h.save.answers.push_back(target);
     h.DoubleClickRow(row);
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(h.save.proposed, std::vector<std::string>{proposed.toStdString()});
+    QCOMPARE(h.save.proposed, QStringList{QString::fromUtf8(proposed)});
     QCOMPARE(ReadBytes(target), content);
 }
 
@@ -516,7 +497,7 @@ void ViewerTest::cancelledSaveWritesNothing()
     h.Open(DataFile("report.eml"));
     h.save.answers.push_back(std::nullopt);
     h.DoubleClickRow(0);
-    QCOMPARE(h.save.proposed, std::vector<std::string>{"figures.bin"});
+    QCOMPARE(h.save.proposed, QStringList{QStringLiteral("figures.bin")});
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QVERIFY(!QFile::exists(QStringLiteral("figures.bin")));
@@ -534,7 +515,7 @@ void ViewerTest::saveWithoutSelection()
     QVERIFY(h.form.ListBox1->selectedItems().isEmpty());
     h.DoubleClickEmptyArea();
     QCOMPARE(h.errors, (QStringList{error, error}));
-    QVERIFY(h.save.proposed.empty());
+    QVERIFY(h.save.proposed.isEmpty());
 }
 
 void ViewerTest::saveToUncreatableFile()
@@ -545,7 +526,7 @@ void ViewerTest::saveToUncreatableFile()
         QFile::encodeName(dir.filePath(QStringLiteral("no such folder/figures.bin"))).toStdString();
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.save.answers.push_back(target);
+    h.save.answers.push_back(QFile::decodeName(QByteArray::fromStdString(target)));
     h.DoubleClickRow(0);
     QCOMPARE(h.errors,
              QStringList{QString::fromStdString("Impossible de créer le fichier " + target + ".")});
@@ -556,7 +537,7 @@ void ViewerTest::saveToFullDisk()
     Harness h;
     h.Open(DataFile("report.eml"));
     const QStringList names = {h.form.ListBox1->item(0)->text()};
-    h.save.answers.push_back("/dev/full");
+    h.save.answers.push_back(QStringLiteral("/dev/full"));
     h.DoubleClickRow(0);
     // The error text ends in a letter, so the display adds its period.
     QCOMPARE(h.errors, QStringList{QStringLiteral("Erreur d'écriture dans le flux.")});
@@ -564,33 +545,54 @@ void ViewerTest::saveToFullDisk()
     QCOMPARE(h.form.MimeDoc1.Attachments().Count(), 1);
 }
 
+void ViewerTest::commandLine()
+{
+    using Action = viewer::StartArguments::Action;
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string file;
+    } cases[] = {
+        {{}, Action::Run, ""},
+        {{"message.eml"}, Action::Run, "message.eml"},
+        {{"caf\xe9.eml"}, Action::Run, "caf\xe9.eml"},
+        {{"--", "-dashed.eml"}, Action::Run, "-dashed.eml"},
+        {{"-"}, Action::Run, "-"},
+        {{"--help"}, Action::Help, ""},
+        {{"-h", "x.eml"}, Action::Help, ""},
+        {{"--version"}, Action::Version, ""},
+        {{"--frobnicate"}, Action::Usage, ""},
+        {{"a.eml", "b.eml"}, Action::Usage, ""},
+    };
+    for (const auto& c : cases) {
+        const viewer::StartArguments start = viewer::ReadStartArguments(c.arguments);
+        QCOMPARE(start.action, c.action);
+        QCOMPARE(start.file, c.file);
+        QCOMPARE(start.problem.empty(), c.action != Action::Usage);
+    }
+    QVERIFY(viewer::HelpText().starts_with(viewer::UsageText()));
+    QVERIFY(viewer::VersionText().starts_with("mimeview "));
+}
+
 void ViewerTest::startArgument()
 {
-    QCommandLineParser parser;
-    viewer::SetUpCommandLine(parser);
-    QVERIFY(parser.parse({QStringLiteral("mimeview"), QString::fromStdString(DataFile("report.eml"))}));
-
     Harness h;
-    viewer::OpenStartFile(h.form, parser.positionalArguments());
+    h.form.OpenFile(viewer::ReadStartArguments({DataFile("report.eml")}).file);
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
     // As if chosen in the open dialog: the dialog offers it next time.
     h.open.answers.push_back(std::nullopt);
     h.form.Button1Click();
-    QCOMPARE(h.open.proposed, std::vector<std::string>{DataFile("report.eml")});
+    QCOMPARE(h.open.proposed, QStringList{QString::fromStdString(DataFile("report.eml"))});
 
-    // A missing start file is reported like any failed Open; no argument opens nothing.
+    // A missing start file is reported like any failed Open.
     Harness missing;
     const std::string name = DataFile("absent.eml");
-    viewer::OpenStartFile(missing.form, {QString::fromStdString(name)});
+    missing.form.OpenFile(name);
     QCOMPARE(missing.errors,
              QStringList{QString::fromStdString("Impossible d'ouvrir le fichier " + name + ".")});
     QCOMPARE(missing.form.Memo1->toPlainText(), QStringLiteral("Memo1"));
-    Harness none;
-    viewer::OpenStartFile(none.form, {});
-    QCOMPARE(none.form.Memo2->toPlainText(), QStringLiteral("Memo2"));
-    QCOMPARE(none.errors, QStringList());
 }
 
 void ViewerTest::droppedFile()
@@ -626,6 +628,77 @@ void ViewerTest::droppedFile()
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
     QApplication::sendEvent(&h.form, &enter);
     QVERIFY(!enter.isAccepted());
+}
+
+// A message whose file name is not UTF-8 (a Latin-1 "é") opens from the command line and
+// from a drop, where a QString of its name would have lost the byte.
+void ViewerTest::nameThatIsNotUtf8()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string file = QFile::encodeName(dir.path()).toStdString() + "/caf\xe9.eml";
+    {
+        QFile copy(QFile::decodeName(QByteArray::fromStdString(DataFile("report.eml"))));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        FILE* out = std::fopen(file.c_str(), "wb");
+        QVERIFY(out != nullptr);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out),
+                 static_cast<std::size_t>(bytes.size()));
+        std::fclose(out);
+    }
+
+    Harness started;
+    started.form.OpenFile(viewer::ReadStartArguments({file}).file);
+    QCOMPARE(started.errors, QStringList());
+    QCOMPARE(started.form.Memo2->toPlainText(), kReportBody);
+
+    Harness dropped;
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(file).toPercentEncoding("/"))});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&dropped.form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&dropped.form, &drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(dropped.errors, QStringList());
+    QCOMPARE(dropped.form.Memo2->toPlainText(), kReportBody);
+    // QTemporaryDir cannot spell this name to remove it.
+    QCOMPARE(::unlink(file.c_str()), 0);
+}
+
+// The saved names of the table every front end shares: the dialog proposes each one.
+void ViewerTest::saveProposesTheSharedSavedNames()
+{
+    Harness h;
+    h.Open(SharedDataFile("saved-names.eml"));
+    const auto& cases = testsupport::SavedNameCases();
+    QCOMPARE(h.form.ListBox1->count(), static_cast<int>(cases.size()));
+    for (int row = 0; row < static_cast<int>(cases.size()); ++row) {
+        QCOMPARE(h.form.ListBox1->item(row)->text(), Utf8(cases[row].listed));
+        h.save.answers.push_back(std::nullopt);
+        h.DoubleClickRow(row);
+        QCOMPARE(h.save.proposed.last(), Utf8(cases[row].saved));
+    }
+    QCOMPARE(h.errors, QStringList());
+}
+
+// Run by its own CTest entry with tests/tool/FaultyIo.cpp in front of the program: closing the
+// saved file reports that its data could not be stored.
+void ViewerTest::saveWhenCloseFails()
+{
+    if (qEnvironmentVariableIsEmpty("MIMEVIEW_FAULT_CLOSE"))
+        QSKIP("runs under the file faults only");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.save.answers.push_back(dir.filePath(QStringLiteral("close-fails.bin")));
+    h.DoubleClickRow(0);
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Erreur d'écriture dans le flux.")});
 }
 
 int main(int argc, char* argv[])

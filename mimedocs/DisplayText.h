@@ -1,10 +1,13 @@
-// Message text is 8-bit text of unknown encoding; mimedump shows it as UTF-8.
+// How the 8-bit texts of a message (header values, body entries, attachment names) meet the
+// outside world: the viewer's controls and mimedump's output both show them by this one rule.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace mimedump {
+#include "decoders/Lines.h"
+
+namespace mimedocs {
 
 // True when `text` is well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -15,9 +18,15 @@ bool IsUtf8(std::string_view text);
 // of the same value, every other byte its character.
 std::string Windows1252ToUtf8(std::string_view text);
 
-// `text` itself when it is UTF-8, otherwise its windows-1252 reading.
+// The display rule: `text` itself when it is UTF-8, otherwise its windows-1252 reading.
 std::string DisplayText(std::string_view text);
 // The same without copying UTF-8 text: the result is `text` or the reading put in `scratch`.
 std::string_view DisplayText(std::string_view text, std::string& scratch);
 
-}  // namespace mimedump
+// Appends DisplayText(entry) to `out` with each CR LF, CR or LF inside it as one LF.
+void AppendDisplayEntry(std::string& out, std::string_view entry);
+
+// The entries one per line (LF between them), each shown by AppendDisplayEntry.
+std::string DisplayLines(Lines entries);
+
+}  // namespace mimedocs

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace mimedump {
+namespace mimedocs {
 
 namespace {
 
@@ -115,4 +115,33 @@ std::string DisplayText(std::string_view text)
     return std::string(DisplayText(text, scratch));
 }
 
-}  // namespace mimedump
+void AppendDisplayEntry(std::string& out, std::string_view entry)
+{
+    std::string scratch;
+    std::string_view text = DisplayText(entry, scratch);
+    out.reserve(out.size() + text.size());
+    for (;;) {
+        const auto cr = text.find('\r');
+        if (cr == std::string_view::npos) {
+            out.append(text);
+            return;
+        }
+        out.append(text.substr(0, cr));
+        out += '\n';
+        text.remove_prefix(cr + (text.substr(cr + 1, 1) == "\n" ? 2 : 1));
+    }
+}
+
+std::string DisplayLines(Lines entries)
+{
+    std::string out;
+    out.reserve(TotalSize(entries) + entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        AppendDisplayEntry(out, entries[i]);
+    }
+    return out;
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,27 @@
+#include "Extract.h"
+
+#include "SafeFileName.h"
+#include "classlib/Files.h"
+
+namespace mimedocs {
+
+bool ExtractAttachments(const TMimeDoc& doc, const std::string& folder,
+                        const ExtractionFailure& onFailure)
+{
+    NewFileFolder target(folder);
+    bool all = true;
+    const int count = doc.Attachments().Count();
+    for (int i = 0; i < count; ++i) {
+        const TAttachment& attachment = doc.GetAttachment(i);
+        const std::string name = ExtractedFileName(attachment.FileName, i);
+        try {
+            target.Write(name, attachment.Data.Bytes());
+        } catch (const Exception& error) {
+            all = false;
+            onFailure(i, name, error);
+        }
+    }
+    return all;
+}
+
+}  // namespace mimedocs

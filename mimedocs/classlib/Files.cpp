@@ -1,0 +1,230 @@
+#include "classlib/Files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/Errors.h"
+#include "classlib/FileNames.h"
+
+namespace mimedocs {
+
+namespace {
+
+// A hostile file system (or folder) that answers EEXIST for every name must not keep us
+// looping.
+constexpr int kMaxNumberedNames = 100000;
+
+// Reserving a small file buys nothing.
+constexpr std::size_t kWorthReserving = std::size_t{1} << 20;
+
+int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::openat(folder, name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+enum class Link { Made, Taken, Unsupported };
+
+// Gives the unnamed file open at `fd` the name `name` in `folder`, never over a file there.
+// Linking by descriptor needs a capability most users lack; the descriptor's entry under
+// /proc, as open(2) describes for O_TMPFILE, needs none.
+Link LinkUnnamed(int fd, int folder, const std::string& name, const std::string& path)
+{
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+        return Link::Made;
+    if (errno == EEXIST)
+        return Link::Taken;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return Link::Made;
+    if (errno == EEXIST)
+        return Link::Taken;
+    if (errno == ENOENT)  // no /proc
+        return Link::Unsupported;
+    throw EFCreateError(path);
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (&other != this) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void FileDescriptor::CloseChecked()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    // After a failed close(2) the descriptor is gone all the same (EINTR included, on Linux).
+    if (::close(fd) != 0)
+        throw EWriteError();
+}
+
+FileDescriptor OpenForReading(const std::string& fileName)
+{
+    FileDescriptor file(OpenRetrying(AT_FDCWD, fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw EFOpenError(fileName);
+    return file;
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void ReportFileSizeLimitAsError()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EWriteError();
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Reserve(int fd, std::size_t size)
+{
+    if (size < kWorthReserving)
+        return;
+    if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0)
+        return;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+        throw EWriteError();
+}
+
+void WriteFile(const std::string& fileName, std::string_view bytes)
+{
+    FileDescriptor file(
+        OpenRetrying(AT_FDCWD, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.IsOpen())
+        throw EFCreateError(fileName);
+    WriteAll(file.Get(), bytes);
+    file.CloseChecked();
+}
+
+NewFileFolder::NewFileFolder(std::string path)
+    : path_(std::move(path)),
+      folder_(OpenRetrying(AT_FDCWD, path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+    if (!folder_.IsOpen())
+        throw EFOpenError(path_);
+}
+
+std::string NewFileFolder::PathOf(std::string_view name) const
+{
+    std::string path = path_;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path.append(name);
+}
+
+std::string NewFileFolder::Candidate(const std::string& name, int number) const
+{
+    return number == 0 ? name : NumberedFileName(name, number);
+}
+
+std::string NewFileFolder::Write(const std::string& name, std::string_view bytes)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw EFCreateError(PathOf(name));
+    std::string used;
+    if (WriteUnnamed(name, bytes, used))
+        return used;
+    return WriteNamed(name, bytes);
+}
+
+// The file is written unnamed (O_TMPFILE) and linked under its name once complete: if the
+// program is killed or stopped meanwhile, the kernel frees it and no name ever showed it
+// half written. False where the file system cannot do so; nothing is named then.
+bool NewFileFolder::WriteUnnamed(const std::string& name, std::string_view bytes,
+                                 std::string& used)
+{
+    FileDescriptor file(OpenRetrying(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (!file.IsOpen())
+        return false;
+    Reserve(file.Get(), bytes.size());
+    WriteAll(file.Get(), bytes);
+    int& number = nextNumber_[name];
+    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
+        std::string candidate = Candidate(name, number);
+        const Link link = LinkUnnamed(file.Get(), folder_.Get(), candidate, PathOf(candidate));
+        if (link == Link::Unsupported)
+            return false;
+        if (link == Link::Taken)
+            continue;
+        ++number;
+        try {
+            file.CloseChecked();
+        } catch (...) {
+            ::unlinkat(folder_.Get(), candidate.c_str(), 0);
+            throw;
+        }
+        used = std::move(candidate);
+        return true;
+    }
+    throw EFCreateError(PathOf(name));
+}
+
+// Where unnamed files are not to be had: the file is made under its name and removed again
+// when it cannot be finished.
+std::string NewFileFolder::WriteNamed(const std::string& name, std::string_view bytes)
+{
+    int& number = nextNumber_[name];
+    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
+        std::string candidate = Candidate(name, number);
+        FileDescriptor file(OpenRetrying(folder_.Get(), candidate.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         0644));
+        if (!file.IsOpen()) {
+            if (errno == EEXIST)
+                continue;
+            throw EFCreateError(PathOf(candidate));
+        }
+        ++number;
+        try {
+            Reserve(file.Get(), bytes.size());
+            WriteAll(file.Get(), bytes);
+            file.CloseChecked();
+        } catch (...) {
+            ::unlinkat(folder_.Get(), candidate.c_str(), 0);
+            throw;
+        }
+        return candidate;
+    }
+    throw EFCreateError(PathOf(name));
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,89 @@
+// The file layer: every file the program reads or writes goes through these few calls, so
+// that all of them retry after signals, report a failure to store data, and create files
+// by the same rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <sys/types.h>
+
+namespace mimedocs {
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    ~FileDescriptor();
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Closes now and raises EWriteError when the close fails: some file systems (NFS among
+    // them) report only there that written data could not be stored.
+    void CloseChecked();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens an existing file for reading; other programs may read it meanwhile. A signal during
+// an open that waits is no fault of the file, so the open is made again. EFOpenError when
+// the file cannot be opened or is a folder.
+FileDescriptor OpenForReading(const std::string& fileName);
+
+// read(2), made again when a signal interrupts it; -1 on an error.
+ssize_t ReadSome(int fd, void* buffer, std::size_t size);
+
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, and so
+// raise EWriteError like a full disk, instead of killing the program with SIGXFSZ half-way
+// through a file. For the programs to call at their start.
+void ReportFileSizeLimitAsError();
+
+// Writes all of `bytes`, or raises EWriteError.
+void WriteAll(int fd, std::string_view bytes);
+
+// Asks the file system for the blocks of a file of `size` bytes before a large write, so
+// that a full disk shows before any byte is written and the file is laid out at once.
+// EWriteError when there is no room; nothing where the file system cannot reserve.
+void Reserve(int fd, std::size_t size);
+
+// Creates `fileName`, or empties it if it exists, and writes `bytes` into it:
+// EFCreateError when it cannot be created, EWriteError when the bytes could not all be stored.
+void WriteFile(const std::string& fileName, std::string_view bytes);
+
+// A folder that new files are written into by rules that keep what is there safe: no file
+// is ever replaced and no link followed; a name that is taken gets a number before its
+// extension ("report.pdf", "report-1.pdf", ...); and a file appears under its name only once
+// it is complete, so an interrupted or failed write leaves nothing behind.
+class NewFileFolder {
+public:
+    // Opened for its path only, so a folder one may write but not list will do.
+    // EFOpenError when it cannot be opened as a folder.
+    explicit NewFileFolder(std::string path);
+
+    // Writes `bytes` as a new file under `name` (a plain file name, no folders) or its first
+    // free numbered name, and returns the name used. EFCreateError when no file can be made,
+    // EWriteError when the bytes could not all be stored.
+    std::string Write(const std::string& name, std::string_view bytes);
+
+    // `name` in the folder, as the user named the folder.
+    std::string PathOf(std::string_view name) const;
+
+private:
+    bool WriteUnnamed(const std::string& name, std::string_view bytes, std::string& used);
+    std::string WriteNamed(const std::string& name, std::string_view bytes);
+    std::string Candidate(const std::string& name, int number) const;
+
+    std::string path_;
+    FileDescriptor folder_;
+    // Numbering of a name resumes where it stopped, so that many files of one name cost one
+    // attempt each.
+    std::unordered_map<std::string, int> nextNumber_;
+};
+
+}  // namespace mimedocs

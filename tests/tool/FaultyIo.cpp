@@ -1,0 +1,118 @@
+// Faults for the tests, put under a program with LD_PRELOAD, each set by one variable:
+//   MIMEVIEW_FAULT_KILL_AFTER=N  the program is killed (SIGKILL) once it has written N bytes
+//                                to regular files, as when a user or the system kills it
+//                                in the middle of a file;
+//   MIMEVIEW_FAULT_NO_TMPFILE=1  opening an unnamed file (O_TMPFILE) fails with EOPNOTSUPP,
+//                                as on file systems that have none;
+//   MIMEVIEW_FAULT_CLOSE=TEXT    closing a file open for writing whose path holds TEXT
+//                                fails with EIO after the close, as NFS reports data it
+//                                could not store.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <class Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+long long g_written = 0;
+
+std::string PathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat st {};
+    return fd > STDERR_FILENO && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int OpenAt(const char* name, int dirfd, const char* path, int flags, va_list args)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = static_cast<mode_t>(va_arg(args, int));
+    if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("MIMEVIEW_FAULT_NO_TMPFILE") != nullptr) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    using OpenAtFunction = int (*)(int, const char*, int, ...);
+    return Next<OpenAtFunction>(name)(dirfd, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* buffer, size_t size)
+{
+    using WriteFunction = ssize_t (*)(int, const void*, size_t);
+    static const WriteFunction next = Next<WriteFunction>("write");
+    const char* limit = std::getenv("MIMEVIEW_FAULT_KILL_AFTER");
+    if (limit != nullptr && IsRegularFile(fd)) {
+        const long long room = std::atoll(limit) - g_written;
+        if (static_cast<long long>(size) >= room) {
+            if (room > 0)
+                next(fd, buffer, static_cast<size_t>(room));
+            ::kill(::getpid(), SIGKILL);
+        }
+        g_written += static_cast<long long>(size);
+    }
+    return next(fd, buffer, size);
+}
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenAt("openat", dirfd, path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+int openat64(int dirfd, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenAt("openat64", dirfd, path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+int close(int fd)
+{
+    using CloseFunction = int (*)(int);
+    static const CloseFunction next = Next<CloseFunction>("close");
+    const char* marker = std::getenv("MIMEVIEW_FAULT_CLOSE");
+    bool fail = false;
+    if (marker != nullptr && *marker != '\0') {
+        const int flags = ::fcntl(fd, F_GETFL);
+        fail = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
+               PathOf(fd).find(marker) != std::string::npos;
+    }
+    const int result = next(fd);
+    if (fail) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+}  // extern "C"

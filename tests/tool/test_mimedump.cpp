@@ -1,0 +1,248 @@
+// mimedump run as the user runs it: a child process, its output and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Json.h"
+#include "NameCases.h"
+#include "support.h"
+
+namespace {
+
+using testsupport::DataPath;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+using Result = testsupport::ChildRun;
+
+Result RunMimedump(const std::vector<std::string>& args, const testsupport::ChildOptions& options = {})
+{
+    return testsupport::RunChild(MIMEDUMP_PATH, args, options);
+}
+
+}  // namespace
+
+TEST(Mimedump, JsonHoldsTheWholeMessage)
+{
+    const Result run = RunMimedump({"--json", DataPath("dump-message.eml")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"header\": [\"FROM=Alice Martin <alice@example.org>\", "
+              "\"TO=Bj\xc3\xb6rn <bjorn@example.net>\", \"SUBJECT=Dump sample\"], "
+              "\"body\": [\"Preamble for old readers.\", "
+              "\"Caf\xc3\xa9 \\\"au lait\\\" with a back\\\\slash,\\r\\na\\u0009tab and a soft "
+              "break.\\r\\n\", "
+              "\"<attached file:dot.png IMAGE/PNG>\", "
+              "\"<attached file:unknow2 APPLICATION/X-MIMEDUMP-SAMPLE>\", "
+              "\"<included file:>\"], "
+              "\"attachments\": ["
+              "{\"name\": \"dot.png\", \"file_name\": \"dot.png\", \"saved_name\": \"dot.png\", "
+              "\"content_type\": \"IMAGE/PNG\", "
+              "\"size\": 69, "
+              "\"sha256\": \"a07275e0e387960d99b4f296d6e91d8015a164f293638738b78c39113d1a1100\"}, "
+              "{\"name\": \"unknow2\", \"file_name\": \"unknow2\", \"saved_name\": \"unknow2\", "
+              "\"content_type\": \"APPLICATION/X-MIMEDUMP-SAMPLE\", \"size\": 6, "
+              "\"sha256\": \"17e88db187afd62c16e5debf3e6527cd006bc012bc90b51a810cd80c2d511f43\"}, "
+              "{\"name\": \"*.\", \"file_name\": \"\", \"saved_name\": \"attachment-3\", "
+              "\"content_type\": \"\", \"size\": 3, "
+              "\"sha256\": \"ca51ce1fb15acc6d69b8a5700256172fcc507e02073e6f19592e341bd6508ab8\"}"
+              "]}\n");
+}
+
+TEST(Mimedump, JsonShowsDecodedFoldedHeaderFieldsAndTheDate)
+{
+    // The tool runs with TZ=UTC and the C locale: the date shows in UTC, in ICU's formats for
+    // it (a narrow no-break space before AM).
+    const Result run = RunMimedump({"--json", DataPath("headers-folded.eml")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "{\"header\": [\"SUBJECT=R\xc3\xa9union du lundi\", "
+              "\"FROM=Andr\xc3\xa9 <andre@example.fr>\", "
+              "\"TO=Alice <alice@example.org>,\\u0009Bob <bob@example.org>\", "
+              "\"DATE=Monday, December 21, 2026 9:00:00\xe2\x80\xaf" "AM\", "
+              "\"GMTDate=Mon, 21 Dec 2026 10:00:00 +0100\"], "
+              "\"body\": [\"Bonjour,\", \"la r\xc3\xa9union est lundi.\"], "
+              "\"attachments\": []}\n");
+}
+
+TEST(Mimedump, TextShowsHeaderBodyAndOneLinePerAttachment)
+{
+    const Result run = RunMimedump({DataPath("dump-message.eml")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "FROM=Alice Martin <alice@example.org>\n"
+              "TO=Bj\xc3\xb6rn <bjorn@example.net>\n"
+              "SUBJECT=Dump sample\n"
+              "\n"
+              "Preamble for old readers.\n"
+              // Line ends inside an entry are LF like the ones between entries.
+              "Caf\xc3\xa9 \"au lait\" with a back\\slash,\na\ttab and a soft break.\n\n"
+              "<attached file:dot.png IMAGE/PNG>\n"
+              "<attached file:unknow2 APPLICATION/X-MIMEDUMP-SAMPLE>\n"
+              "<included file:>\n"
+              "\n"
+              "dot.png\tIMAGE/PNG\t69\n"
+              "unknow2\tAPPLICATION/X-MIMEDUMP-SAMPLE\t6\n"
+              "*.\t\t3\n");
+}
+
+TEST(Mimedump, EightBitTextIsShownAsWindows1252)
+{
+    // Body lines: windows-1252 letters, the five unassigned bytes, valid UTF-8, UTF-8
+    // spoilt by one stray byte, and control characters; the subject decodes to Latin-1.
+    const Result json = RunMimedump({"--json", DataPath("dump-8bit.eml")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "{\"header\": [\"SUBJECT=r\xc3\xa9sum\xc3\xa9\"], "
+              "\"body\": [\"caf\xc3\xa9 \xe2\x82\xac \xc5\xb8\", "
+              "\"unassigned \\u0081 \\u008d \\u008f \\u0090 \\u009d\", "
+              "\"d\xc3\xa9j\xc3\xa0 vu\", "
+              "\"mixed \xc3\x83\xc2\xa9\xc3\xbf\", "
+              "\"esc \\u001b[31m red\\u007f\"], "
+              "\"attachments\": []}\n");
+
+    const Result text = RunMimedump({DataPath("dump-8bit.eml")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out,
+              "SUBJECT=r\xc3\xa9sum\xc3\xa9\n"
+              "\n"
+              "caf\xc3\xa9 \xe2\x82\xac \xc5\xb8\n"
+              "unassigned \xc2\x81 \xc2\x8d \xc2\x8f \xc2\x90 \xc2\x9d\n"
+              "d\xc3\xa9j\xc3\xa0 vu\n"
+              "mixed \xc3\x83\xc2\xa9\xc3\xbf\n"
+              "esc \x1b[31m red\x7f\n"
+              "\n");
+}
+
+TEST(Mimedump, SampleMessageParses)
+{
+    const Result run = RunMimedump({DataPath("../../examples/welcome.eml")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\nwelcome.png\tIMAGE/PNG\t121\n"), std::string::npos) << run.out;
+}
+
+TEST(Mimedump, FileThatCannotBeOpenedIsAnError)
+{
+    TempDir temp;
+    const std::string missing = temp.File("missing.eml");
+    const std::vector<std::vector<std::string>> runs = {
+        {missing},
+        {"--json", missing},
+        {"--extract", temp.Path(), missing},
+        {"--", missing},
+    };
+    for (const auto& args : runs) {
+        const Result run = RunMimedump(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "Impossible d'ouvrir le fichier " + missing + "\n");
+    }
+    // "--" lets a file name begin with "-".
+    const Result dashed = RunMimedump({"--json", "--", "-no-such.eml"});
+    EXPECT_EQ(dashed.status, 1);
+    EXPECT_EQ(dashed.err, "Impossible d'ouvrir le fichier -no-such.eml\n");
+}
+
+TEST(Mimedump, BadUsageShowsTheUsageLine)
+{
+    const std::string file = DataPath("dump-message.eml");
+    const std::vector<std::vector<std::string>> runs = {
+        {},
+        {"--json"},
+        {"--extract"},
+        {"--extract", "/tmp"},
+        {"--frobnicate", file},
+        {"-j", file},
+        {file, file},
+        {"--json", file, file},
+        {"--json", "--extract", "/tmp", file},
+        {"--help", file},
+    };
+    for (const auto& args : runs) {
+        const Result run = RunMimedump(args);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("usage: mimedump ")) << run.err;
+    }
+}
+
+TEST(Mimedump, HelpGoesToStandardOutput)
+{
+    const Result run = RunMimedump({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("usage: mimedump ")) << run.out;
+    EXPECT_NE(run.out.find("--extract DIR FILE"), std::string::npos);
+}
+
+TEST(Mimedump, OutputThatCannotBeWrittenIsAnError)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    testsupport::ChildOptions limits;
+    limits.stdoutPath = "/dev/full";
+    for (const std::string mode : {"", "--json"}) {
+        std::vector<std::string> args = {DataPath("dump-message.eml")};
+        if (!mode.empty())
+            args.insert(args.begin(), mode);
+        const Result run = RunMimedump(args, limits);
+        EXPECT_EQ(run.status, 1) << mode;
+        EXPECT_EQ(run.err, "Erreur d'\xc3\xa9" "criture dans le flux\n");
+    }
+}
+
+TEST(Mimedump, ListingAndSavedNamesAgreeWithEveryFrontEnd)
+{
+    const Result json = RunMimedump({"--json", DataPath("saved-names.eml")});
+    const Result text = RunMimedump({DataPath("saved-names.eml")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(text.status, 0);
+    const auto& cases = testsupport::SavedNameCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        std::string member = "{\"name\": ";
+        mimedump::AppendJsonString(member, c.listed);
+        member += ", \"file_name\": ";
+        mimedump::AppendJsonString(member, c.listed);
+        member += ", \"saved_name\": ";
+        mimedump::AppendJsonString(
+            member, c.saved.empty() ? "attachment-" + std::to_string(i + 1) : c.saved);
+        EXPECT_NE(json.out.find(member), std::string::npos) << c.label << "\n" << member;
+        const std::string line = "\n" + c.listed + "\tAPPLICATION/OCTET-STREAM\t";
+        EXPECT_NE(text.out.find(line), std::string::npos) << c.label;
+    }
+}
+
+TEST(Mimedump, AnOrdinaryLatin1NameIsTheSameEverywhere)
+{
+    // name="caf\xe9.pdf": the listing, saved_name and the extracted file all say café.pdf.
+    const std::string cafe = "caf\xc3\xa9.pdf";
+    const Result json = RunMimedump({"--json", DataPath("saved-names.eml")});
+    EXPECT_NE(json.out.find("{\"name\": \"" + cafe + "\", \"file_name\": \"" + cafe +
+                            "\", \"saved_name\": \"" + cafe + "\""),
+              std::string::npos);
+    TempDir temp;
+    EXPECT_EQ(RunMimedump({"--extract", temp.Path(), DataPath("saved-names.eml")}).status, 0);
+    EXPECT_EQ(ReadFile(temp.File(cafe)), "attachment 1: latin-1\n");
+}
+
+TEST(Mimedump, EndlessDevicesLoadAsTheTextBeforeTheirFirstZeroByte)
+{
+    // /dev/zero never ends: the load stops at its first byte, a zero.
+    const Result zero = RunMimedump({"--json", "/dev/zero"});
+    EXPECT_EQ(zero.status, 0);
+    EXPECT_EQ(zero.out, "{\"header\": [], \"body\": [], \"attachments\": []}\n");
+    const Result random = RunMimedump({"/dev/urandom"});
+    EXPECT_EQ(random.status, 0);
+}

@@ -1,0 +1,64 @@
+// The pieces of mimedump's output: JSON strings and SHA-256 digests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Json.h"
+#include "Sha256.h"
+
+using namespace mimedump;
+
+namespace {
+
+struct TextCase {
+    std::string given;
+    std::string shown;
+};
+
+}  // namespace
+
+TEST(Json, EscapesPerRfc8259)
+{
+    const std::vector<TextCase> cases = {
+        {"", R"("")"},
+        {"plain / text", R"("plain / text")"},
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"back\\slash", R"("back\\slash")"},
+        {"one\r\ntwo\n", R"("one\r\ntwo\n")"},
+        {"tab\t", R"("tab\u0009")"},
+        {std::string("nul\0", 4), R"("nul\u0000")"},
+        {"\x1b[0m\x1f\x7f", R"("\u001b[0m\u001f\u007f")"},
+        // C1 controls are escaped too; the characters after them are not.
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\"\\u0080\\u009f\xc2\xa0\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7\""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "[";
+        AppendJsonString(out, c.given);
+        EXPECT_EQ(out, "[" + c.shown) << c.given;
+    }
+}
+
+TEST(Sha256, KnownDigests)
+{
+    const std::vector<TextCase> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // Lengths at the edges of the padding: the bit count fits in the last block or not.
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sha256Hex(c.given), c.shown) << c.given.size() << " bytes";
+    EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
