@@ -169,7 +169,7 @@ void BM_SplitLines(benchmark::State& state)
         state.PauseTiming();
         std::string text = message;
         state.ResumeTiming();
-        TStringList lines;
+        StringList lines;
         lines.SetText(std::move(text));
         benchmark::DoNotOptimize(lines.Count());
     }

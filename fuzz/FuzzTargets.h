@@ -78,7 +78,7 @@ inline const char* Message(std::string_view bytes)
     for (const std::string_view entry : doc.Body().Lines())
         Touch(entry);
 
-    const mimedocs::TStringList& attachments = doc.Attachments();
+    const mimedocs::StringList& attachments = doc.Attachments();
     for (int i = 0; i < attachments.Count(); ++i) {
         const mimedocs::TAttachment& record = doc.GetAttachment(i);
         if (attachments.Objects(i) != &record)
@@ -147,7 +147,7 @@ inline std::vector<std::string_view> ReferenceLines(std::string_view text)
     return lines;
 }
 
-inline bool SameLines(const mimedocs::TStringList& list, const std::vector<std::string_view>& lines)
+inline bool SameLines(const mimedocs::StringList& list, const std::vector<std::string_view>& lines)
 {
     const auto got = list.Lines();
     return std::equal(got.begin(), got.end(), lines.begin(), lines.end());
@@ -160,7 +160,7 @@ inline const char* LoadBothWays(std::string_view text, const std::vector<std::st
     const int file = ::memfd_create("fuzz-load", MFD_CLOEXEC);
     if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         std::abort();
-    mimedocs::TStringList fromFile;
+    mimedocs::StringList fromFile;
     fromFile.LoadFromFile("/proc/self/fd/" + std::to_string(file));
     ::close(file);
     if (!SameLines(fromFile, expected))
@@ -184,7 +184,7 @@ inline const char* LoadBothWays(std::string_view text, const std::vector<std::st
         }
         ::close(pipe[1]);
     });
-    mimedocs::TStringList fromPipe;
+    mimedocs::StringList fromPipe;
     fromPipe.LoadFromFile("/proc/self/fd/" + std::to_string(pipe[0]));
     ::close(pipe[0]);
     writer.join();
@@ -215,7 +215,7 @@ inline const char* Load(std::string_view bytes)
     }
     for (const std::string& text : texts) {
         const std::vector<std::string_view> expected = ReferenceLines(text);
-        mimedocs::TStringList inMemory;
+        mimedocs::StringList inMemory;
         inMemory.SetText(text);
         if (!SameLines(inMemory, expected))
             return "a text set in memory splits into other lines than the plain rule gives";

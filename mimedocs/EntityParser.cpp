@@ -72,7 +72,7 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
     return trimmed.size() == line.size() ? Delimiter::None : kind(trimmed);
 }
 
-void DecodeUUBlock(Lines lines, TMemoryStream& out)
+void DecodeUUBlock(Lines lines, MemoryStream& out)
 {
     out.WriteInPlace(UUDecodedSize(lines), [&](char* dst) { return DecodeUULinesInto(lines, dst); });
 }
@@ -165,7 +165,7 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
     body_.Add("<attached file:" + name + " " + std::string(contentType) + ">");
 
     TAttachment& record = NewAttachment(std::string(contentType), std::move(name));
-    TMemoryStream& data = record.Data;
+    MemoryStream& data = record.Data;
     switch (encoding) {
     case encUUEncode: {
         // Leading empty lines, the "begin" line, and everything from the "end" line on

@@ -11,7 +11,7 @@ namespace mimedocs {
 
 class HeaderFieldScan {
 public:
-    explicit HeaderFieldScan(TStringList& header) : header_(header) {}
+    explicit HeaderFieldScan(StringList& header) : header_(header) {}
 
     // Offers one header-section line; true when the line belongs to a recognised field
     // (its first line or a folded continuation of it) and goes nowhere else.
@@ -24,7 +24,7 @@ private:
 
     void Write(Field field, std::string_view text);
 
-    TStringList& header_;
+    StringList& header_;
     Field field_ = Field::None;
     std::string text_;
     bool folded_ = false;

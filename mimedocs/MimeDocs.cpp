@@ -2,7 +2,6 @@
 
 #include "HeaderFields.h"
 #include "classlib/MimeTable.h"
-#include "classlib/Ascii.h"
 
 namespace mimedocs {
 
@@ -79,9 +78,7 @@ std::string TAttachment::DisplayName() const
 
 std::string ExtensionForContentType(std::string_view contentType)
 {
-    return ReadRegistryString(RegistryRoot::ClassesRoot,
-                              "\\MIME\\Database\\Content Type\\" + LowerAscii(contentType),
-                              "Extension", "");
+    return MimeTypeExtension(contentType);
 }
 
 }  // namespace mimedocs

@@ -28,7 +28,7 @@ enum TransferEncoding : std::uint8_t {
 // One decoded attachment.
 class TAttachment : public TObject {
 public:
-    TMemoryStream Data;
+    MemoryStream Data;
     std::string ContentType;  // upper-cased, without parameters; empty for embedded uuencode
     std::string FileName;     // the name to offer when saving; may be empty
 
@@ -51,19 +51,19 @@ public:
     TMimeDoc(const TMimeDoc&) = delete;
     TMimeDoc& operator=(const TMimeDoc&) = delete;
 
-    TStringList& Source() { return source_; }
-    const TStringList& Source() const { return source_; }
-    TStringList& Header() { return header_; }
-    const TStringList& Header() const { return header_; }
-    TStringList& Body() { return body_; }
-    const TStringList& Body() const { return body_; }
+    StringList& Source() { return source_; }
+    const StringList& Source() const { return source_; }
+    StringList& Header() { return header_; }
+    const StringList& Header() const { return header_; }
+    StringList& Body() { return body_; }
+    const StringList& Body() const { return body_; }
     // Display name as text, the TAttachment as object; read-only for callers.
-    const TStringList& Attachments() const { return attachments_; }
+    const StringList& Attachments() const { return attachments_; }
 
     // Copy the given list's entries into the component's own list; SetSource parses once.
-    void SetSource(const TStringList& lines) { source_.Assign(lines); }
-    void SetHeader(const TStringList& lines) { header_.Assign(lines); }
-    void SetBody(const TStringList& lines) { body_.Assign(lines); }
+    void SetSource(const StringList& lines) { source_.Assign(lines); }
+    void SetHeader(const StringList& lines) { header_.Assign(lines); }
+    void SetBody(const StringList& lines) { body_.Assign(lines); }
 
     // The record of attachment `index`; EStringListError outside 0..Count-1.
     TAttachment& GetAttachment(int index) const;
@@ -82,10 +82,10 @@ private:
     void AddPlainText(TransferEncoding encoding, Lines bodyLines);
     TAttachment& NewAttachment(std::string contentType, std::string fileName);
 
-    TStringList source_;
-    TStringList header_;
-    TStringList body_;
-    TStringList attachments_;
+    StringList source_;
+    StringList header_;
+    StringList body_;
+    StringList attachments_;
     std::vector<std::unique_ptr<TAttachment>> records_;
 };
 

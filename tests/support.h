@@ -35,7 +35,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::vector<std::string> Entries(const mimedocs::TStringList& list)
+inline std::vector<std::string> Entries(const mimedocs::StringList& list)
 {
     return {list.Lines().begin(), list.Lines().end()};
 }

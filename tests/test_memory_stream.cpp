@@ -15,13 +15,13 @@ using testsupport::WriteFile;
 TEST(MemoryStream, SaveCreatesOrEmptiesTheFileAndWritesEveryByte)
 {
     TempDir dir;
-    TMemoryStream stream;
+    MemoryStream stream;
     stream.Write(std::string("a\0b\r\n\xff", 6));
     WriteFile(dir.File("out.bin"), std::string(1000, 'z'));
     stream.SaveToFile(dir.File("out.bin"));
     EXPECT_EQ(ReadFile(dir.File("out.bin")), std::string("a\0b\r\n\xff", 6));
 
-    TMemoryStream empty;
+    MemoryStream empty;
     empty.SaveToFile(dir.File("empty.bin"));
     EXPECT_EQ(ReadFile(dir.File("empty.bin")), "");
 }
@@ -29,7 +29,7 @@ TEST(MemoryStream, SaveCreatesOrEmptiesTheFileAndWritesEveryByte)
 TEST(MemoryStream, SaveFailures)
 {
     TempDir dir;
-    TMemoryStream stream;
+    MemoryStream stream;
     stream.Write("data");
     const std::string target = dir.File("no-such-folder/out.bin");
     try {
@@ -50,7 +50,7 @@ TEST(MemoryStream, GrowsKeepsItsBytesAndCopiesOrMovesWhole)
 {
     // Small writes, room filled by a decoder, and a write of megabytes that goes to storage
     // of its own: every byte stays in order.
-    TMemoryStream stream;
+    MemoryStream stream;
     std::string expected;
     for (int i = 0; i < 1000; ++i) {
         const std::string piece(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26));
@@ -66,9 +66,9 @@ TEST(MemoryStream, GrowsKeepsItsBytesAndCopiesOrMovesWhole)
     expected += big;
     EXPECT_TRUE(stream.Bytes() == expected);
 
-    TMemoryStream copy(stream);
+    MemoryStream copy(stream);
     EXPECT_TRUE(copy.Bytes() == expected);
-    TMemoryStream moved(std::move(stream));
+    MemoryStream moved(std::move(stream));
     EXPECT_TRUE(moved.Bytes() == expected);
     EXPECT_EQ(stream.Size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from stream is empty
     stream.Write("again");

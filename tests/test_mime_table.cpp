@@ -19,7 +19,8 @@ TEST_F(MimeTableTest, RegistryKeyAnswersTheFirstListedExtension)
         {key + "application/octet-stream", "Extension", ".bin"},
         {key + "application/x-no-extension", "Extension", "default"},
         {key + "image/unknown", "Extension", "default"},
-        {key + "TEXT/HTML", "Extension", "default"},
+        {key + "TEXT/HTML", "Extension", ".html"},
+        {key + "application/vnd.ms-word.document.macroenabled.12", "Extension", ".docm"},
         {key + "text/html", "Other", "default"},
         {"\\Other\\text/html", "Extension", "default"},
     };
@@ -31,7 +32,9 @@ TEST_F(MimeTableTest, RegistryKeyAnswersTheFirstListedExtension)
 
 TEST_F(MimeTableTest, ExtensionAndDisplayName)
 {
-    EXPECT_EQ(ExtensionForContentType("IMAGE/PNG"), ".png") << "the type is lower-cased";
+    EXPECT_EQ(ExtensionForContentType("IMAGE/PNG"), ".png") << "types match in any case";
+    // The table lists some types in mixed case.
+    EXPECT_EQ(ExtensionForContentType("APPLICATION/VND.MS-WORD.DOCUMENT.MACROENABLED.12"), ".docm");
     EXPECT_EQ(ExtensionForContentType("TEXT/PLAIN "), "");
     EXPECT_EQ(ExtensionForContentType(""), "");
 

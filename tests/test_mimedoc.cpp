@@ -41,7 +41,7 @@ TEST_F(MimeDoc, EveryChangeOfSourceParsesAgain)
     EXPECT_EQ(AttachmentNames(), Strings{"unknow1.html"});
     EXPECT_EQ(Data(0), "<p>one</p>\r\n");
 
-    TStringList same;
+    StringList same;
     same.Assign(doc.Source());
     doc.SetSource(same);
     EXPECT_EQ(AttachmentNames(), Strings{"unknow1.html"}) << "numbering starts again from 1";
@@ -69,7 +69,7 @@ TEST_F(MimeDoc, ClearEmptiesEveryView)
 
 TEST_F(MimeDoc, SettersCopyIntoTheDocumentsOwnLists)
 {
-    TStringList lines;
+    StringList lines;
     lines.Add("Subject: kept apart");
     lines.Add("");
     lines.Add("text");

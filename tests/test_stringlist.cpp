@@ -19,7 +19,7 @@ namespace {
 
 struct CountingList {
     CountingList() { list.SetOnChange([this] { ++notified; }); }
-    TStringList list;
+    StringList list;
     int notified = 0;
 };
 
@@ -104,7 +104,7 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
             std::string file = base;
             file.replace(edge - 1, v.at.size(), v.at);
             WriteFile(dir.File("big.eml"), file);
-            TStringList list;
+            StringList list;
             list.LoadFromFile(dir.File("big.eml"));
             EXPECT_TRUE(Entries(list) == reference(file)) << v.what << " " << edge;
         }
@@ -113,7 +113,7 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
     const std::string piped = base.substr(0, 700 * 1024);
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
     std::thread writer([&] { WriteFile(dir.File("pipe"), piped); });
-    TStringList fromPipe;
+    StringList fromPipe;
     fromPipe.LoadFromFile(dir.File("pipe"));
     writer.join();
     EXPECT_TRUE(Entries(fromPipe) == reference(piped));
@@ -121,7 +121,7 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
     for (const std::string tail : {"\r", "end"}) {
         const std::string file = base + tail;
         WriteFile(dir.File("big.eml"), file);
-        TStringList list;
+        StringList list;
         list.LoadFromFile(dir.File("big.eml"));
         EXPECT_TRUE(Entries(list) == reference(file)) << testing::PrintToString(tail);
     }
@@ -145,9 +145,26 @@ TEST(StringListLoad, MissingFileOrFolderRaisesAndChangesNothing)
     }
 }
 
+TEST(StringListLoad, StopsReadingAtTheFirstZeroByte)
+{
+    // A device that never ends gives the text before its first zero byte, at once: /dev/zero
+    // none at all, /dev/urandom the few bytes before a zero comes up.
+    CountingList zero;
+    zero.list.Add("replaced");
+    zero.notified = 0;
+    zero.list.LoadFromFile("/dev/zero");
+    EXPECT_TRUE(zero.list.Empty());
+    EXPECT_EQ(zero.notified, 1);
+
+    StringList random;
+    random.LoadFromFile("/dev/urandom");
+    for (const auto line : random.Lines())
+        EXPECT_EQ(line.find('\0'), std::string_view::npos);
+}
+
 TEST(StringList, IndexErrorsCarryTheIndex)
 {
-    TStringList list;
+    StringList list;
     list.Add("a");
     auto message = [](auto&& f) {
         try {
@@ -192,7 +209,7 @@ TEST(StringList, NotifiesAfterEachChangeAndOnceForABracket)
     c.list.EndUpdate();
     EXPECT_EQ(c.notified, 1) << "a bracket notifies even when nothing changed";
 
-    TStringList empty;
+    StringList empty;
     CountingList target;
     target.list.Assign(empty);
     EXPECT_EQ(target.notified, 1);
@@ -201,7 +218,7 @@ TEST(StringList, NotifiesAfterEachChangeAndOnceForABracket)
 TEST(StringList, AssignCopiesTextsAndObjects)
 {
     TObject first, second;
-    TStringList source;
+    StringList source;
     source.AddObject("one", &first);
     source.Add("");
     source.AddObject("three", &second);
@@ -223,7 +240,7 @@ TEST(StringList, AssignCopiesTextsAndObjects)
 
 TEST(StringList, NameValueSetter)
 {
-    TStringList list;
+    StringList list;
     list.Add("plain line");
     list.SetValue("FROM", "a@example.org");
     list.SetValue("SUBJECT", "Hello");
@@ -246,7 +263,7 @@ TEST(StringList, NameValueSetter)
 TEST(StringList, ManyReplacementsKeepEveryEntry)
 {
     // Replaced text is reclaimed from time to time; the other entries must survive it.
-    TStringList list;
+    StringList list;
     for (int i = 0; i < 100; ++i)
         list.Add("entry " + std::to_string(i));
     const std::string big(50000, 'x');

@@ -58,7 +58,7 @@ std::string ReferenceBase64(std::string_view text)
     std::uint32_t bits = 0;
     int count = 0;
     for (char ch : text) {
-        const auto pos = Base64Alphabet.find(ch);
+        const auto pos = kBase64Alphabet.find(ch);
         if (ch == '=') {
             count = 0;
         } else if (pos != std::string_view::npos) {
@@ -77,9 +77,9 @@ std::string ReferenceBase64(std::string_view text)
 
 TEST(Base64, DecodeTable)
 {
-    for (std::size_t i = 0; i < Base64Alphabet.size(); ++i)
-        EXPECT_EQ(Base64DecodeTable[static_cast<unsigned char>(Base64Alphabet[i])], i);
-    EXPECT_EQ(Base64DecodeTable['='], Base64Pad);
+    for (std::size_t i = 0; i < kBase64Alphabet.size(); ++i)
+        EXPECT_EQ(Base64DecodeTable[static_cast<unsigned char>(kBase64Alphabet[i])], i);
+    EXPECT_EQ(Base64DecodeTable['='], kBase64Pad);
     int marked = 0;
     for (unsigned v : Base64DecodeTable)
         marked += v >= 64;

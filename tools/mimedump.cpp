@@ -100,7 +100,7 @@ void PrintText(const mimedocs::TMimeDoc& doc, Output& out)
     }
 }
 
-void PrintJsonList(const mimedocs::TStringList& list, Output& out)
+void PrintJsonList(const mimedocs::StringList& list, Output& out)
 {
     out.Append("[");
     bool first = true;

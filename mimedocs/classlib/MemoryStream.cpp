@@ -10,12 +10,12 @@
 
 namespace mimedocs {
 
-TMemoryStream::TMemoryStream(const TMemoryStream& other)
+MemoryStream::MemoryStream(const MemoryStream& other)
 {
     Write(other.Bytes());
 }
 
-TMemoryStream& TMemoryStream::operator=(const TMemoryStream& other)
+MemoryStream& MemoryStream::operator=(const MemoryStream& other)
 {
     if (&other != this) {
         Clear();
@@ -24,14 +24,14 @@ TMemoryStream& TMemoryStream::operator=(const TMemoryStream& other)
     return *this;
 }
 
-TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+MemoryStream::MemoryStream(MemoryStream&& other) noexcept
     : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_)
 {
     other.size_ = 0;
     other.capacity_ = 0;
 }
 
-TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept
+MemoryStream& MemoryStream::operator=(MemoryStream&& other) noexcept
 {
     if (&other != this) {
         data_ = std::move(other.data_);
@@ -43,7 +43,7 @@ TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept
     return *this;
 }
 
-void TMemoryStream::Write(std::string_view bytes)
+void MemoryStream::Write(std::string_view bytes)
 {
     if (bytes.empty())
         return;
@@ -51,7 +51,7 @@ void TMemoryStream::Write(std::string_view bytes)
     Commit(bytes.size());
 }
 
-char* TMemoryStream::Room(std::size_t count)
+char* MemoryStream::Room(std::size_t count)
 {
     if (capacity_ - size_ < count) {
         if (count > SIZE_MAX - size_)
@@ -68,7 +68,7 @@ char* TMemoryStream::Room(std::size_t count)
     return data_.get() + size_;
 }
 
-void TMemoryStream::SaveToFile(const std::string& fileName) const
+void MemoryStream::SaveToFile(const std::string& fileName) const
 {
     WriteFile(fileName, Bytes());
 }

@@ -10,14 +10,14 @@
 
 namespace mimedocs {
 
-class TMemoryStream {
+class MemoryStream {
 public:
-    TMemoryStream() = default;
-    TMemoryStream(const TMemoryStream& other);
-    TMemoryStream& operator=(const TMemoryStream& other);
+    MemoryStream() = default;
+    MemoryStream(const MemoryStream& other);
+    MemoryStream& operator=(const MemoryStream& other);
     // A stream moved from is empty.
-    TMemoryStream(TMemoryStream&& other) noexcept;
-    TMemoryStream& operator=(TMemoryStream&& other) noexcept;
+    MemoryStream(MemoryStream&& other) noexcept;
+    MemoryStream& operator=(MemoryStream&& other) noexcept;
 
     void Write(std::string_view bytes);
     std::size_t Size() const { return size_; }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "classlib/Ascii.h"
+
 namespace mimedocs {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr std::string_view kExtensionValue = "Extension";
 struct MimeTable {
     std::string path = "/etc/mime.types";
     bool loaded = false;
-    // Content type -> its first extension; types listed without one are absent.
+    // Lower-cased content type -> its first extension; types listed without one are absent.
     std::unordered_map<std::string, std::string> firstExtension;
 };
 
@@ -40,7 +42,7 @@ void Load(MimeTable& table)
         std::string type, extension;
         if (!(words >> type) || !(words >> extension))
             continue;
-        table.firstExtension.emplace(std::move(type), std::move(extension));
+        table.firstExtension.emplace(LowerAscii(type), std::move(extension));
     }
 }
 
@@ -54,19 +56,23 @@ void SetMimeTypesPath(std::string path)
     table.firstExtension.clear();
 }
 
+std::string MimeTypeExtension(std::string_view contentType)
+{
+    auto& table = Table();
+    if (!table.loaded)
+        Load(table);
+    const auto it = table.firstExtension.find(LowerAscii(contentType));
+    return it == table.firstExtension.end() ? std::string() : "." + it->second;
+}
+
 std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,
                                std::string_view valueName, std::string_view defaultValue)
 {
     if (root != RegistryRoot::ClassesRoot || valueName != kExtensionValue ||
         !keyPath.starts_with(kContentTypeKey))
         return std::string(defaultValue);
-    auto& table = Table();
-    if (!table.loaded)
-        Load(table);
-    const auto it = table.firstExtension.find(std::string(keyPath.substr(kContentTypeKey.size())));
-    if (it == table.firstExtension.end())
-        return std::string(defaultValue);
-    return "." + it->second;
+    std::string extension = MimeTypeExtension(keyPath.substr(kContentTypeKey.size()));
+    return extension.empty() ? std::string(defaultValue) : extension;
 }
 
 }  // namespace mimedocs

@@ -1,6 +1,6 @@
-// The MIME database that names unnamed attachments. Where the design came from, this lived
-// in the registry under "\MIME\Database\Content Type\<type>", value "Extension"; here the
-// same key and value are answered from the system's MIME types table (/etc/mime.types).
+// The MIME database that names unnamed attachments: the system's MIME types table
+// (/etc/mime.types). Where the program came from this lived in the registry under
+// "\MIME\Database\Content Type\<type>", value "Extension"; that shape is kept as an adapter.
 #pragma once
 
 #include <string>
@@ -8,16 +8,20 @@
 
 namespace mimedocs {
 
-enum class RegistryRoot { ClassesRoot };
-
-// The key path's value as raw text, or `defaultValue` when the key or value is absent.
-// Under ClassesRoot, "\MIME\Database\Content Type\<type>" with value "Extension" gives
-// "." and the first extension the table lists for <type>.
-std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,
-                               std::string_view valueName, std::string_view defaultValue);
+// "." and the first extension the table lists for `contentType`, or empty. Types are
+// matched without regard to case (RFC 2045 5.1), as the table lists some in mixed case.
+std::string MimeTypeExtension(std::string_view contentType);
 
 // Points the layer at another table (tests use a small fixture); the table is read again,
 // lazily, on the next look-up.
 void SetMimeTypesPath(std::string path);
+
+enum class RegistryRoot { ClassesRoot };
+
+// The registry's shape of the same look-up: the key path's value as raw text, or
+// `defaultValue` when the key or value is absent. Under ClassesRoot,
+// "\MIME\Database\Content Type\<type>" with value "Extension" gives MimeTypeExtension(<type>).
+std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,
+                               std::string_view valueName, std::string_view defaultValue);
 
 }  // namespace mimedocs

@@ -32,7 +32,7 @@ constexpr std::size_t kOwnBlockThreshold = kBlockSize / 4;
 // characters, sixteen bytes at a time.
 class LineSplitter {
 public:
-    LineSplitter(const char* text, TStringList::LineViews& out)
+    LineSplitter(const char* text, StringList::LineViews& out)
         : line_(text), next_(text), out_(out)
     {
     }
@@ -94,7 +94,7 @@ private:
 
     const char* line_;  // start of the current line
     const char* next_;  // first byte not yet looked at
-    TStringList::LineViews& out_;
+    StringList::LineViews& out_;
 };
 
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
@@ -111,7 +111,7 @@ struct FileText {
 // Reads the whole file and splits the text before its first zero byte into `lines`; other
 // programs may read the file meanwhile. The buffer is sized from the file's length and read
 // into uninitialised, a piece at a time, each piece split while it is still in the cache.
-FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& lines)
+FileText ReadWholeFile(const std::string& fileName, StringList::LineViews& lines)
 {
     const FileDescriptor file = OpenForReading(fileName);
     const int fd = file.Get();
@@ -175,7 +175,7 @@ FileText ReadWholeFile(const std::string& fileName, TStringList::LineViews& line
 // Runs `change` inside an update bracket of `list`; the bracket closes, and so notifies once,
 // also when the change fails.
 template <class Change>
-void InUpdateBracket(TStringList& list, Change&& change)
+void InUpdateBracket(StringList& list, Change&& change)
 {
     list.BeginUpdate();
     try {
@@ -189,26 +189,26 @@ void InUpdateBracket(TStringList& list, Change&& change)
 
 }  // namespace
 
-void TStringList::CheckIndex(int index) const
+void StringList::CheckIndex(int index) const
 {
     if (index < 0 || index >= Count())
         throw EStringListError(index);
 }
 
-std::string_view TStringList::Get(int index) const
+std::string_view StringList::Get(int index) const
 {
     CheckIndex(index);
     return texts_[static_cast<std::size_t>(index)];
 }
 
-TObject* TStringList::Objects(int index) const
+TObject* StringList::Objects(int index) const
 {
     CheckIndex(index);
     const auto i = static_cast<std::size_t>(index);
     return i < objects_.size() ? objects_[i] : nullptr;
 }
 
-std::string_view TStringList::Store(std::string_view text)
+std::string_view StringList::Store(std::string_view text)
 {
     if (text.empty())
         return {};
@@ -228,7 +228,7 @@ std::string_view TStringList::Store(std::string_view text)
     return std::string_view(block).substr(at, text.size());
 }
 
-std::string_view TStringList::Adopt(std::string&& text)
+std::string_view StringList::Adopt(std::string&& text)
 {
     if (text.size() < kOwnBlockThreshold)
         return Store(text);
@@ -239,7 +239,7 @@ std::string_view TStringList::Adopt(std::string&& text)
 
 // Text of a replaced or deleted entry stays in its block until the dead text outweighs the
 // live text; then the live entries are packed anew, so repeated replacing stays linear.
-void TStringList::Forget(std::string_view text)
+void StringList::Forget(std::string_view text)
 {
     liveBytes_ -= text.size();
     deadBytes_ += text.size();
@@ -254,19 +254,19 @@ void TStringList::Forget(std::string_view text)
         t = Store(t);
 }
 
-void TStringList::Changed()
+void StringList::Changed()
 {
     if (updateCount_ == 0 && onChange_)
         onChange_();
 }
 
-void TStringList::EndUpdate()
+void StringList::EndUpdate()
 {
     if (updateCount_ > 0 && --updateCount_ == 0)
         Changed();
 }
 
-void TStringList::Put(int index, std::string_view text)
+void StringList::Put(int index, std::string_view text)
 {
     CheckIndex(index);
     auto& slot = texts_[static_cast<std::size_t>(index)];
@@ -276,12 +276,12 @@ void TStringList::Put(int index, std::string_view text)
     Changed();
 }
 
-int TStringList::Add(std::string_view text)
+int StringList::Add(std::string_view text)
 {
     return AddObject(text, nullptr);
 }
 
-int TStringList::AddObject(std::string_view text, TObject* object)
+int StringList::AddObject(std::string_view text, TObject* object)
 {
     texts_.push_back(Store(text));
     if (object != nullptr) {
@@ -292,14 +292,14 @@ int TStringList::AddObject(std::string_view text, TObject* object)
     return Count() - 1;
 }
 
-int TStringList::AddOwned(std::string&& text)
+int StringList::AddOwned(std::string&& text)
 {
     texts_.push_back(Adopt(std::move(text)));
     Changed();
     return Count() - 1;
 }
 
-void TStringList::Delete(int index)
+void StringList::Delete(int index)
 {
     CheckIndex(index);
     const std::string_view old = texts_[static_cast<std::size_t>(index)];
@@ -310,7 +310,7 @@ void TStringList::Delete(int index)
     Changed();
 }
 
-void TStringList::Clear()
+void StringList::Clear()
 {
     if (texts_.empty())
         return;
@@ -323,7 +323,7 @@ void TStringList::Clear()
     Changed();
 }
 
-void TStringList::Assign(const TStringList& other)
+void StringList::Assign(const StringList& other)
 {
     if (&other == this) {
         BeginUpdate();
@@ -354,7 +354,7 @@ void TStringList::Assign(const TStringList& other)
     });
 }
 
-void TStringList::LoadFromFile(const std::string& fileName)
+void StringList::LoadFromFile(const std::string& fileName)
 {
     LineViews lines;
     FileText text = ReadWholeFile(fileName, lines);  // read before anything changes
@@ -368,7 +368,7 @@ void TStringList::LoadFromFile(const std::string& fileName)
     });
 }
 
-void TStringList::SetText(std::string text)
+void StringList::SetText(std::string text)
 {
     const auto zero = text.find('\0');
     if (zero != std::string::npos)
@@ -387,7 +387,7 @@ void TStringList::SetText(std::string text)
     });
 }
 
-int TStringList::IndexOfName(std::string_view name) const
+int StringList::IndexOfName(std::string_view name) const
 {
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const auto eq = texts_[i].find('=');
@@ -397,7 +397,7 @@ int TStringList::IndexOfName(std::string_view name) const
     return -1;
 }
 
-std::string_view TStringList::Value(std::string_view name) const
+std::string_view StringList::Value(std::string_view name) const
 {
     const int i = IndexOfName(name);
     if (i < 0)
@@ -406,7 +406,7 @@ std::string_view TStringList::Value(std::string_view name) const
     return text.substr(text.find('=') + 1);
 }
 
-void TStringList::SetValue(std::string_view name, std::string_view value)
+void StringList::SetValue(std::string_view name, std::string_view value)
 {
     const int i = IndexOfName(name);
     if (value.empty()) {

@@ -23,14 +23,14 @@ public:
     virtual ~TObject() = default;
 };
 
-class TStringList {
+class StringList {
 public:
     using ChangeHandler = std::function<void()>;
     using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
 
-    TStringList() = default;
-    TStringList(const TStringList&) = delete;
-    TStringList& operator=(const TStringList&) = delete;
+    StringList() = default;
+    StringList(const StringList&) = delete;
+    StringList& operator=(const StringList&) = delete;
 
     int Count() const { return static_cast<int>(texts_.size()); }
     bool Empty() const { return texts_.empty(); }
@@ -49,7 +49,7 @@ public:
     void Clear();
 
     // Empties this list and appends every entry of `other` with its object; notifies once.
-    void Assign(const TStringList& other);
+    void Assign(const StringList& other);
 
     // Reads the whole file, cuts it at the first zero byte and splits it at CR, LF or CR LF.
     // A file that cannot be opened raises EFOpenError and leaves the list as it was.

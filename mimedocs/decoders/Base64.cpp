@@ -13,9 +13,9 @@ namespace {
 // completes one byte.
 inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
 {
-    if (v & Base64Skip)
+    if (v & kBase64Skip)
         return;
-    if (v == Base64Pad) {
+    if (v == kBase64Pad) {
         state.bits = 0;
         state.count = 0;
         return;
@@ -49,7 +49,7 @@ inline const unsigned char* DecodeGroups(const unsigned char* src, const unsigne
         const std::uint32_t b = table[src[1]];
         const std::uint32_t c = table[src[2]];
         const std::uint32_t d = table[src[3]];
-        if ((a | b | c | d) & (Base64Pad | Base64Skip))
+        if ((a | b | c | d) & (kBase64Pad | kBase64Skip))
             break;
         const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
         dst[0] = static_cast<unsigned char>(v >> 16);

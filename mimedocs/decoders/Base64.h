@@ -17,22 +17,22 @@ struct Base64State {
     int count = 0;  // characters of the current group seen, 0..3
 };
 
-inline constexpr std::string_view Base64Alphabet =
+inline constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Marks in the decode table. Both lie outside 0..63 in bits the alphabet never uses, so one
 // test of the OR of four entries tells whether a group of four is plain alphabet.
-inline constexpr std::uint8_t Base64Pad = 0x40;   // "="
-inline constexpr std::uint8_t Base64Skip = 0x80;  // anything else outside the alphabet
+inline constexpr std::uint8_t kBase64Pad = 0x40;   // "="
+inline constexpr std::uint8_t kBase64Skip = 0x80;  // anything else outside the alphabet
 
 // Indexed by a character's 8-bit code: its 6-bit value, or one of the marks above.
 constexpr std::array<std::uint8_t, 256> BuildBase64Table()
 {
     std::array<std::uint8_t, 256> table{};
-    table.fill(Base64Skip);
-    for (std::size_t i = 0; i < Base64Alphabet.size(); ++i)
-        table[static_cast<unsigned char>(Base64Alphabet[i])] = static_cast<std::uint8_t>(i);
-    table[static_cast<unsigned char>('=')] = Base64Pad;
+    table.fill(kBase64Skip);
+    for (std::size_t i = 0; i < kBase64Alphabet.size(); ++i)
+        table[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint8_t>(i);
+    table[static_cast<unsigned char>('=')] = kBase64Pad;
     return table;
 }
 

@@ -180,6 +180,7 @@ private slots:
     void cancelledOpenChangesNothing();
     void secondFileReplacesAll();
     void missingFileKeepsContent();
+    void endlessDeviceOpensEmpty();
     void failedParseShowsCurrentViews();
 
     void saveWritesDecodedBytes();
@@ -403,6 +404,18 @@ void ViewerTest::missingFileKeepsContent()
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
     QCOMPARE(h.form.MimeDoc1.Source().Count(), 22);
     QCOMPARE(h.form.MimeDoc1.Attachments().Count(), 1);
+}
+
+void ViewerTest::endlessDeviceOpensEmpty()
+{
+    // /dev/zero has no end; its text stops at its first byte, a zero.
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.Open("/dev/zero");
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.form.Memo1->toPlainText(), QString());
+    QCOMPARE(h.form.Memo2->toPlainText(), QString());
+    QCOMPARE(h.form.ListBox1->count(), 0);
 }
 
 void ViewerTest::failedParseShowsCurrentViews()
