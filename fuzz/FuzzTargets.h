@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MimeDocs.h"
+#include "DisplayText.h"
 #include "SafeFileName.h"
 #include "classlib/Errors.h"
 #include "dates/MailDate.h"
@@ -47,19 +48,40 @@ inline void FixZoneAndLocale()
     tzset();
 }
 
-// What a name from a message may become on disk: one harmless path component, or nothing.
+// What a name from a message may become on disk: one harmless path component, or nothing;
+// the saved name is that in UTF-8, without the characters that could disguise it.
 inline const char* CheckSafeName(std::string_view fileName)
 {
     const std::string safe = mimedocs::SafeFileName(fileName);
-    if (safe.size() > mimedocs::kMaxFileNameBytes)
-        return "a safe file name is too long";
-    if (safe == "." || safe == "..")
-        return "a safe file name is . or ..";
-    for (const char c : safe)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "a safe file name holds a separator or a control character";
-    if (!safe.empty() && mimedocs::NumberedFileName(safe, 100000).size() > mimedocs::kMaxFileNameBytes)
-        return "a numbered file name is too long";
+    const std::string saved = mimedocs::SavedFileName(fileName);
+    for (const std::string& name : {safe, saved}) {
+        if (name.size() > mimedocs::kMaxFileNameBytes)
+            return "a safe or saved file name is too long";
+        if (name == "." || name == "..")
+            return "a safe or saved file name is . or ..";
+        for (const char c : name)
+            if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return "a safe or saved file name holds a separator or a control character";
+        if (!name.empty() &&
+            mimedocs::NumberedFileName(name, 100000).size() > mimedocs::kMaxFileNameBytes)
+            return "a numbered file name is too long";
+    }
+    if (!mimedocs::IsUtf8(saved))
+        return "a saved file name is not UTF-8";
+    // Code point by code point (the name is valid UTF-8 by now).
+    for (std::size_t i = 0; i < saved.size();) {
+        const auto lead = static_cast<unsigned char>(saved[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(saved[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (cp >= 0x80 && cp <= 0x9F)
+            return "a saved file name holds a C1 control";
+        if (cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+            (cp >= 0x2066 && cp <= 0x2069))
+            return "a saved file name holds a bidirectional formatting character";
+    }
     return nullptr;
 }
 

@@ -12,6 +12,8 @@ workers="${2:-1}"
 targets=(message load header_words mail_date)
 build=build-fuzz
 
+scripts/setup.sh --with-fuzz --no-build
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMIMEVIEW_BUILD_FUZZ=ON -DMIMEVIEW_BUILD_VIEWER=OFF -DMIMEVIEW_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" "${targets[@]/#/fuzz_}"

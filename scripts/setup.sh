@@ -2,26 +2,29 @@
 # Installs what the project needs from Debian's packages (only what is missing), then
 # configures and builds it in build/.
 #
-# usage: scripts/setup.sh [--with-bench] [--with-screenshot] [--no-build]
-#   --with-bench       also the benchmark peers (GMime, ripMIME, munpack, hyperfine)
+# usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot] [--no-build]
+#   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
+#   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
+#                      munpack, hyperfine)
 #   --with-screenshot  also Xvfb and ImageMagick, to take the README screenshot
+# The sanitizer suite needs nothing more: GCC brings its own sanitizer runtime.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
     g++ cmake ninja-build pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev
-    libicu-dev qt6-base-dev qt6-qpa-plugins
+    libgtest-dev libgmock-dev
+    libicu-dev libssl-dev qt6-base-dev qt6-qpa-plugins
     media-types tzdata
-    clang libclang-rt-14-dev
 )
 build=1
 for arg in "$@"; do
     case $arg in
-    --with-bench) packages+=(libgmime-3.0-dev ripmime mpack hyperfine python3 linux-perf valgrind) ;;
+    --with-fuzz) packages+=(clang libclang-rt-dev) ;;
+    --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 linux-perf valgrind) ;;
     --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick) ;;
     --no-build) build=0 ;;
-    *) echo "usage: $0 [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
     esac
 done
 
