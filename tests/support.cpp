@@ -69,12 +69,25 @@ void ScopedEnv::PinZoneAndLocale(const char* tz, const char* locale)
 
 namespace {
 
+std::string_view NameOf(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// Ours, but for a fixed zone and locale; an entry of `extra` replaces ours of its name.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 {
+    const auto replaced = [&extra](std::string_view entry) {
+        for (const auto& e : extra)
+            if (NameOf(e) == NameOf(entry))
+                return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
-        if (!entry.starts_with("TZ=") && !entry.starts_with("LC_") && !entry.starts_with("LANG"))
+        if (!entry.starts_with("TZ=") && !entry.starts_with("LC_") && !entry.starts_with("LANG") &&
+            !replaced(entry))
             env.emplace_back(entry);
     }
     env.emplace_back("TZ=UTC");

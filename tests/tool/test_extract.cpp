@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,10 +41,12 @@ ChildRun RunMimedump(const Strings& args, const ChildOptions& options = {})
 // The options that put the test's file faults (tests/tool/FaultyIo.cpp) under the tool.
 ChildOptions WithFault(const std::string& fault)
 {
+    // The sanitizers' runtime would insist on coming first in the library list.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     ChildOptions options;
     options.environment = {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, fault,
-                           // The sanitizers' runtime would insist on coming first.
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0"};
     return options;
 }
 
