@@ -1,0 +1,407 @@
+// The text boxes' own view: the wrap rule on its grid of cells, and the view's scrolling,
+// selection and editing, offscreen.
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "TextView.h"
+#include "TextWrap.h"
+
+using viewer::TextView;
+
+namespace {
+
+// The rows of `text` (one logical line) wrapped at `columns` cells.
+QStringList Wrapped(const QString& text, int columns)
+{
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
+                                   static_cast<std::size_t>(text.size()));
+    std::vector<std::size_t> starts;
+    viewer::WrapLine(view, 0, view.size(), columns, [&](std::size_t at) {
+        starts.push_back(at);
+        return true;
+    });
+    QStringList rows;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : view.size();
+        rows.append(text.mid(static_cast<qsizetype>(starts[i]), static_cast<qsizetype>(end - starts[i])));
+    }
+    return rows;
+}
+
+// A shown view of a given size holding `text`, in the memos' font.
+struct View {
+    TextView view;
+    explicit View(const QString& text, QSize size = QSize(300, 200))
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(11);
+        view.setFont(font);
+        view.resize(size);
+        view.show();
+        view.setPlainText(text);
+        view.setFocus();
+        // The scroll bar shows or hides once the events of the change have run.
+        QApplication::processEvents();
+    }
+    // Every row, as laid out now.
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < view.rowCount(); ++i)
+            rows.append(view.rowText(i));
+        return rows;
+    }
+    bool LastRowInView() const
+    {
+        return view.firstVisibleRow() + view.visibleRowCount() >= view.rowCount();
+    }
+};
+
+QString Lines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+class TextViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cellWidth_data();
+    void cellWidth();
+    void wrapRule_data();
+    void wrapRule();
+
+    void logicalLinesAndEmptyLines();
+    void scrollKeys();
+    void wheelScrolls();
+    void everyRowOfOneLongLine();
+    void rewrapsOnResize();
+    void selectAndCopy();
+    void mouseSelection();
+    void editing();
+    void editsKeepTheLayoutTrue_data();
+    void editsKeepTheLayoutTrue();
+    void readOnly();
+    void paintsSelection();
+};
+
+void TextViewTest::cellWidth_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<int>("cells");
+    QTest::newRow("ASCII") << uint('a') << 1;
+    QTest::newRow("Latin-1") << uint(0xE9) << 1;
+    QTest::newRow("control") << uint(0x07) << 1;
+    QTest::newRow("Greek") << uint(0x3B1) << 1;
+    QTest::newRow("combining acute") << uint(0x301) << 0;
+    QTest::newRow("zero width space") << uint(0x200B) << 0;
+    QTest::newRow("right-to-left override") << uint(0x202E) << 0;
+    QTest::newRow("CJK ideograph") << uint(0x65E5) << 2;
+    QTest::newRow("Hangul syllable") << uint(0xAC00) << 2;
+    QTest::newRow("Hangul vowel") << uint(0x1161) << 0;
+    QTest::newRow("fullwidth A") << uint(0xFF21) << 2;
+    QTest::newRow("emoji") << uint(0x1F600) << 2;
+}
+
+void TextViewTest::cellWidth()
+{
+    QFETCH(uint, code);
+    QFETCH(int, cells);
+    QCOMPARE(viewer::CellWidth(char32_t(code)), cells);
+}
+
+void TextViewTest::wrapRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("empty") << QString() << 10 << QStringList{QString()};
+    QTest::newRow("fits") << "short" << 10 << QStringList{"short"};
+    QTest::newRow("fits exactly") << "abcd" << 4 << QStringList{"abcd"};
+    QTest::newRow("a space past the edge stays on its row") << "abcd efg" << 4
+                                                            << QStringList{"abcd ", "efg"};
+    QTest::newRow("trailing space adds no row") << "abcd " << 4 << QStringList{"abcd "};
+    QTest::newRow("after the last space") << "aaa bbb ccc" << 5 << QStringList{"aaa ", "bbb ", "ccc"};
+    QTest::newRow("two words a row") << "aaa bbb ccc" << 7 << QStringList{"aaa bbb ", "ccc"};
+    QTest::newRow("a word longer than the row") << "abcdefghij" << 4
+                                                << QStringList{"abcd", "efgh", "ij"};
+    QTest::newRow("long word after a short one") << "a bcdefgh" << 4
+                                                 << QStringList{"a ", "bcde", "fgh"};
+    QTest::newRow("wide characters") << QStringLiteral("日本語テキスト") << 5
+                                     << QStringList{"日本", "語テ", "キス", "ト"};
+    QTest::newRow("a wide character does not split") << QStringLiteral("abcd日") << 5
+                                                     << QStringList{"abcd", "日"};
+    QTest::newRow("one wide character a row at least") << QStringLiteral("日本") << 1
+                                                       << QStringList{"日", "本"};
+    QTest::newRow("marks stay with their letter")
+        << QStringLiteral("e\u0301e\u0301e\u0301") << 2
+        << QStringList{QStringLiteral("e\u0301e\u0301"), QStringLiteral("e\u0301")};
+    QTest::newRow("surrogate pair kept whole") << QStringLiteral("a😀b") << 2
+                                               << QStringList{"a", QStringLiteral("😀"), "b"};
+    QTest::newRow("tab to the next stop") << "a\tb" << 10 << QStringList{"a\tb"};
+    QTest::newRow("break after a tab") << "a\tb" << 8 << QStringList{"a\t", "b"};
+}
+
+void TextViewTest::wrapRule()
+{
+    QFETCH(QString, text);
+    QFETCH(int, columns);
+    QFETCH(QStringList, rows);
+    QCOMPARE(Wrapped(text, columns), rows);
+}
+
+void TextViewTest::logicalLinesAndEmptyLines()
+{
+    View v(QStringLiteral("one\n\nthree\n"));
+    QCOMPARE(v.Rows(), (QStringList{"one", "", "three", ""}));
+    View empty(QString{});
+    QCOMPARE(empty.Rows(), QStringList{QString()});
+    QVERIFY(!empty.view.verticalScrollBar()->isVisible());
+}
+
+void TextViewTest::scrollKeys()
+{
+    View v(Lines(1000));
+    TextView& t = v.view;
+    const int page = t.visibleRowCount();
+    QVERIFY(page > 3);
+    QVERIFY(t.verticalScrollBar()->isVisible());
+    QCOMPARE(t.firstVisibleRow(), 0);
+
+    QTest::keyClick(&t, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(v.LastRowInView());
+    QCOMPARE(t.firstVisibleRow(), 1000 - page);
+    QCOMPARE(t.cursorPosition(), t.toPlainText().size());
+
+    QTest::keyClick(&t, Qt::Key_PageUp);
+    QCOMPARE(t.firstVisibleRow(), 1000 - 2 * page);
+    QTest::keyClick(&t, Qt::Key_PageDown);
+    QCOMPARE(t.firstVisibleRow(), 1000 - page);
+
+    QTest::keyClick(&t, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(t.firstVisibleRow(), 0);
+    QCOMPARE(t.cursorPosition(), 0);
+    // The arrows move the caret a row; the view follows it once it leaves the box.
+    for (int i = 0; i < page; ++i)
+        QTest::keyClick(&t, Qt::Key_Down);
+    QCOMPARE(t.firstVisibleRow(), 1);
+    QCOMPARE(t.cursorPosition(), t.toPlainText().indexOf(QStringLiteral("line %1").arg(page)));
+    QTest::keyClick(&t, Qt::Key_Up);
+    QTest::keyClick(&t, Qt::Key_Right);
+    QCOMPARE(t.cursorPosition(), t.toPlainText().indexOf(QStringLiteral("line %1").arg(page - 1)) + 1);
+}
+
+void TextViewTest::wheelScrolls()
+{
+    View v(Lines(1000));
+    const QPoint at(50, 50);
+    QWheelEvent wheel(at, v.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v.view.viewport(), &wheel);
+    QCOMPARE(v.view.firstVisibleRow(), QApplication::wheelScrollLines());
+}
+
+void TextViewTest::everyRowOfOneLongLine()
+{
+    // One line of a million characters without a space: each row is a slice of it, and the
+    // last one can be scrolled to.
+    QString line;
+    line.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i)
+        line.append(QChar(u'a' + i % 26));
+    View v(line);
+    TextView& t = v.view;
+    const int columns = t.columns();
+    QCOMPARE(t.rowCount(), (1000000 + columns - 1) / columns);
+    QCOMPARE(t.rowText(0), line.left(columns));
+    QTest::keyClick(&t, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(v.LastRowInView());
+    QCOMPARE(t.rowText(t.rowCount() - 1), line.mid((t.rowCount() - 1) * columns));
+    QCOMPARE(t.verticalScrollBar()->maximum(), t.rowCount() - t.visibleRowCount());
+}
+
+void TextViewTest::rewrapsOnResize()
+{
+    const QString text = QStringLiteral("word ").repeated(200);
+    View v(text, QSize(300, 200));
+    const int narrow = v.view.rowCount();
+    // Keep the place: the text at the top stays in view.
+    v.view.verticalScrollBar()->setValue(10);
+    const QString top = v.view.rowText(10).trimmed();
+    v.view.resize(600, 200);
+    QVERIFY(v.view.rowCount() < narrow);
+    QVERIFY(v.view.rowText(v.view.firstVisibleRow()).contains(top));
+    QCOMPARE(v.Rows().join(QString()), text);
+    // Without the bar the text is wider than with it; a text that fits has no bar.
+    View small(QStringLiteral("two\nlines"));
+    QVERIFY(!small.view.verticalScrollBar()->isVisible());
+}
+
+void TextViewTest::selectAndCopy()
+{
+    View v(QStringLiteral("alpha beta\ngamma"));
+    TextView& t = v.view;
+    QTest::keyClick(&t, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&t, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(t.selectedText(), QStringLiteral("al"));
+    QTest::keyClick(&t, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("al"));
+    QTest::keyClick(&t, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(t.selectedText(), t.toPlainText());
+    QTest::keyClick(&t, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("alpha beta\ngamma"));
+    // Shift+Down takes the rest of the row and the start of the next.
+    t.setCursorPosition(6);
+    QTest::keyClick(&t, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(t.selectedText(), QStringLiteral("beta\ngamma"));
+}
+
+void TextViewTest::mouseSelection()
+{
+    View v(QStringLiteral("alpha beta gamma\nsecond line"));
+    TextView& t = v.view;
+    // Double-click selects a word.
+    const QRect first = t.cursorRect();  // the caret stands at the start
+    const qreal cell = QFontMetricsF(t.font()).horizontalAdvance(QString(64, u'M')) / 64;
+    const QPoint inBeta(first.x() + qRound(cell * 7.5), first.center().y());
+    QTest::mouseDClick(t.viewport(), Qt::LeftButton, {}, inBeta);
+    QCOMPARE(t.selectedText(), QStringLiteral("beta"));
+    // A drag from the start to the second row.
+    QTest::mousePress(t.viewport(), Qt::LeftButton, {}, QPoint(first.x(), first.center().y()));
+    const QPoint end(first.x() + qRound(cell * 6.2), first.center().y() + first.height());
+    QMouseEvent move(QEvent::MouseMove, end, t.viewport()->mapToGlobal(end), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.viewport(), &move);
+    QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, end);
+    QCOMPARE(t.selectedText(), QStringLiteral("alpha beta gamma\nsecond"));
+}
+
+void TextViewTest::editing()
+{
+    View v(QStringLiteral("Memo"));
+    TextView& t = v.view;
+    QTest::keyClick(&t, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&t, QStringLiteral(" text"));
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text"));
+    QTest::keyClick(&t, Qt::Key_Return);
+    QTest::keyClicks(&t, QStringLiteral("more"));
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text\nmore"));
+    QCOMPARE(t.rowCount(), 2);
+    QTest::keyClick(&t, Qt::Key_Backspace);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text\nmor"));
+    // Undo takes back one step at a time, typed words whole; redo brings them back.
+    QTest::keyClick(&t, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text\nmore"));
+    QTest::keyClick(&t, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text\n"));
+    QTest::keyClick(&t, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text"));
+    QTest::keyClick(&t, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo"));
+    QVERIFY(!t.isUndoAvailable());
+    QTest::keyClick(&t, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("Memo text"));
+    // Typing over a selection replaces it; cut and paste move text.
+    QTest::keyClick(&t, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&t, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QString());
+    QTest::keyClicks(&t, QStringLiteral("new "));
+    QTest::keyClick(&t, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(t.toPlainText(), QStringLiteral("new Memo text"));
+    // A new text forgets the old one's edits.
+    t.setPlainText(QStringLiteral("fresh"));
+    QVERIFY(!t.isUndoAvailable());
+}
+
+void TextViewTest::editsKeepTheLayoutTrue_data()
+{
+    // After an edit, the rows are those a fresh layout of the new text gives.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("inserted");
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(40);
+    const QString lines = words + u'\n' + words + u'\n' + QStringLiteral("tail");
+    QTest::newRow("insert in a wrapped line") << lines << 100 << 100 << QStringLiteral("XYZ");
+    QTest::newRow("insert a line break") << lines << 300 << 300 << QStringLiteral("\n\n");
+    QTest::newRow("join two lines") << lines << words.size() - 3 << words.size() + 3 << QString();
+    QTest::newRow("delete across lines") << lines << 50 << lines.size() - 2 << QString();
+    QTest::newRow("replace at the end") << lines << lines.size() - 4 << lines.size() << QStringLiteral("end\n");
+    QTest::newRow("insert at the start") << lines << 0 << 0 << QStringLiteral("start ");
+}
+
+void TextViewTest::editsKeepTheLayoutTrue()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, inserted);
+    View v(text);
+    v.view.setCursorPosition(from);
+    v.view.setCursorPosition(to, true);
+    if (inserted.isEmpty())
+        QTest::keyClick(&v.view, Qt::Key_Delete);
+    else
+        QApplication::clipboard()->setText(inserted), QTest::keyClick(&v.view, Qt::Key_V, Qt::ControlModifier);
+    QString expected = text;
+    expected.replace(from, to - from, inserted);
+    QCOMPARE(v.view.toPlainText(), expected);
+    View fresh(expected);
+    QCOMPARE(v.Rows(), fresh.Rows());
+    QCOMPARE(v.view.verticalScrollBar()->maximum(), fresh.view.verticalScrollBar()->maximum());
+}
+
+void TextViewTest::readOnly()
+{
+    View v(QStringLiteral("fixed"));
+    v.view.setReadOnly(true);
+    QTest::keyClicks(&v.view, QStringLiteral("typed"));
+    QTest::keyClick(&v.view, Qt::Key_Backspace);
+    QCOMPARE(v.view.toPlainText(), QStringLiteral("fixed"));
+    // Selecting and copying still work.
+    QTest::keyClick(&v.view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(v.view.selectedText(), QStringLiteral("fixed"));
+}
+
+void TextViewTest::paintsSelection()
+{
+    View v(QStringLiteral("some text to paint"));
+    const QColor highlight = v.view.palette().color(QPalette::Highlight);
+    const auto count = [&](const QImage& image, const QColor& color) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == color;
+        return n;
+    };
+    const QImage plain = v.view.viewport()->grab().toImage();
+    QVERIFY(count(plain, v.view.palette().color(QPalette::Base)) < plain.width() * plain.height());
+    QCOMPARE(count(plain, highlight), 0);
+    v.view.setCursorPosition(0);
+    v.view.setCursorPosition(4, true);
+    const QImage selected = v.view.viewport()->grab().toImage();
+    QVERIFY(count(selected, highlight) > 0);
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TextViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_text_view.moc"
