@@ -1,25 +1,41 @@
 #include "Unit1.h"
 
+#include <array>
 #include <exception>
 
+#include <sys/stat.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
 
 #include "DisplayText.h"
+#include "Extract.h"
 #include "SafeFileName.h"
+#include "classlib/Files.h"
 
 namespace viewer {
 
@@ -63,19 +79,21 @@ std::string DraggedFile(const QMimeData* data)
     return {};
 }
 
-QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& geometry)
+// The controls' places at the window's own size; resizing moves and stretches them from here.
+constexpr QRect kButton1Rect(8, 8, 75, 25);
+constexpr QRect kMemo1Rect(8, 40, 497, 65);
+constexpr QRect kMemo2Rect(8, 112, 497, 129);
+constexpr QRect kListBox1Rect(8, 248, 497, 65);
+
+TextView* NewMemo(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* memo = new QPlainTextEdit(parent);
+    auto* memo = new TextView(parent);
     memo->setObjectName(QString::fromLatin1(name));
     memo->setGeometry(geometry);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Tab moves the focus on, as the window's tab order expects.
-    memo->setTabChangesFocus(true);
     // The system's fixed-pitch font at 11 pixels stands in for the form's "Fixedsys".
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(11);
+    font.setKerning(false);
     memo->setFont(font);
     QPalette palette = memo->palette();
     palette.setColor(QPalette::Text, Qt::black);
@@ -84,17 +102,102 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& geometry
     return memo;
 }
 
+// The window's list box. A click, a drag or a double-click below the items keeps the
+// selection, as the platform's list box does (a double-click there still saves the selected
+// item); Qt's list would clear it.
+class ListBox final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override
+    {
+        if (!index.isValid() && event != nullptr &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+             event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
+            return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+};
+
+// A size as people read it, with the exact count beside it once it is more than a few bytes.
+QString HumanSize(std::size_t size)
+{
+    const QLocale locale;
+    const auto bytes = static_cast<qint64>(size);
+    if (bytes < 1024)
+        return locale.formattedDataSize(bytes);
+    return QStringLiteral("%1 (%2 bytes)")
+        .arg(locale.formattedDataSize(bytes, 1), locale.toString(bytes));
+}
+
 }  // namespace
 
 bool QtFileDialog::Execute()
 {
-    const QString chosen = kind_ == Kind::Open
-                               ? QFileDialog::getOpenFileName(parent_, QString(), fileName_)
-                               : QFileDialog::getSaveFileName(parent_, QString(), fileName_);
+    const QString folder = InitialDir();
+    const QString proposed = folder.isEmpty() || fileName_.isEmpty() ? fileName_ : QDir(folder).filePath(fileName_);
+    QString chosen;
+    switch (kind_) {
+    case Kind::Open:
+        chosen = QFileDialog::getOpenFileName(parent_, QString(), proposed.isEmpty() ? folder : proposed);
+        break;
+    case Kind::Save:
+        chosen = QFileDialog::getSaveFileName(parent_, QString(), proposed.isEmpty() ? folder : proposed);
+        break;
+    case Kind::Folder:
+        chosen = QFileDialog::getExistingDirectory(parent_, QString(), folder);
+        break;
+    }
     if (chosen.isEmpty())
         return false;
     fileName_ = chosen;
     return true;
+}
+
+QString RunnableType(const QString& path)
+{
+    // What a desktop runs, or installs, when asked to open it, by the names Qt's database
+    // (shared-mime-info) uses; a type that a later database calls otherwise is an alias there.
+    static const std::array kRunnable = {
+        "application/x-executable",  // programs, and the scripts of most languages
+        "application/x-pie-executable",
+        "application/x-sharedlib",
+        "application/x-shellscript",
+        "application/x-desktop",  // a desktop entry names a command
+        "text/vbscript",
+        "application/x-ms-dos-executable",
+        "application/x-msdownload",
+        "application/vnd.microsoft.portable-executable",
+        "application/x-ms-shortcut",
+        "application/x-bat",
+        "application/x-msi",
+        "application/vnd.debian.binary-package",
+        "application/x-rpm",
+        "application/vnd.flatpak",
+        "application/vnd.flatpak.ref",
+        "application/vnd.snap",
+        "application/vnd.appimage",
+    };
+    const QMimeDatabase database;
+    // By name and by content each: a program named "report.pdf" is still a program.
+    for (const auto mode : {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent}) {
+        const QMimeType type = database.mimeTypeForFile(path, mode);
+        for (const char* runnable : kRunnable) {
+            if (type.inherits(QString::fromLatin1(runnable)))
+                return type.name();
+        }
+    }
+    return {};
+}
+
+QString AttachmentToolTip(const mimedocs::TAttachment& attachment)
+{
+    const QString size = HumanSize(attachment.Data.Size());
+    if (attachment.ContentType.empty())
+        return size;
+    return FromUtf8(attachment.ContentType) + u'\n' + size;
 }
 
 QString ErrorDisplayText(std::string_view what)
@@ -125,17 +228,25 @@ WaitCursor::~WaitCursor()
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       Button1(new QPushButton(QStringLiteral("Open"), this)),
-      Memo1(NewMemo(this, "Memo1", QRect(8, 40, 497, 65))),
-      Memo2(NewMemo(this, "Memo2", QRect(8, 112, 497, 129))),
-      ListBox1(new QListWidget(this)),
+      Memo1(NewMemo(this, "Memo1", kMemo1Rect)),
+      Memo2(NewMemo(this, "Memo2", kMemo2Rect)),
+      ListBox1(new ListBox(this)),
       OpenDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Open, this)),
       SaveDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Save, this)),
-      ShowError([this](const QString& text) { ShowErrorBox(this, text); })
+      FolderDialog(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Folder, this)),
+      ShowError([this](const QString& text) { ShowErrorBox(this, text); }),
+      Confirm([this](const QString& question) {
+          return QMessageBox::question(this, QGuiApplication::applicationDisplayName(), question,
+                                       QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::No) == QMessageBox::Yes;
+      }),
+      OpenWith([](const QUrl& file) { return QDesktopServices::openUrl(file); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    // No layout: the controls keep their places and sizes when the window is resized.
-    setGeometry(200, 108, 529, 350);
+    // No layout: resizeEvent places the controls, from their places at this size.
+    setGeometry(200, 108, kFormWidth, kFormHeight);
+    setMinimumSize(kFormWidth, kFormHeight);
     // The default sans-serif at 11 pixels stands in for the form's "MS Sans Serif".
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(11);
@@ -143,16 +254,29 @@ TForm1::TForm1(QWidget* parent)
     setAcceptDrops(true);
 
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 8, 75, 25);
+    Button1->setGeometry(kButton1Rect);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 248, 497, 65);
+    ListBox1->setGeometry(kListBox1Rect);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setUniformItemSizes(true);
-    // Every double-click in the list box is the save command, on an item or not.
+    // Every double-click in the list box is the save command, on an item or not; tooltips
+    // and the context menu are the window's too.
     ListBox1->viewport()->installEventFilter(this);
+    // Enter and the keyboard's menu key.
+    ListBox1->installEventFilter(this);
+
+    const auto addShortcut = [this](std::initializer_list<QKeySequence> keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcuts(QList<QKeySequence>(keys));
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { Button1Click(); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)},
+                [this] { close(); });
 
     // A file dropped on a text box opens like one dropped on the window.
     Memo1->viewport()->installEventFilter(this);
@@ -164,6 +288,19 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The text boxes and the list widen with the window; the body box takes the extra height,
+    // and the list keeps its height and its distance from the bottom edge.
+    const int wider = width() - kFormWidth;
+    const int taller = height() - kFormHeight;
+    Button1->setGeometry(kButton1Rect);
+    Memo1->setGeometry(kMemo1Rect.adjusted(0, 0, wider, 0));
+    Memo2->setGeometry(kMemo2Rect.adjusted(0, 0, wider, taller));
+    ListBox1->setGeometry(kListBox1Rect.adjusted(0, 0, wider, 0).translated(0, taller));
+}
 
 void TForm1::RunCommand(const std::function<void()>& command)
 {
@@ -235,19 +372,150 @@ void TForm1::ListBox1DblClick()
         // The saved name, the one mimedump --extract writes: a name from the message cannot
         // steer the file elsewhere, and it reads as the list shows it.
         SaveDialog1->SetFileName(FromUtf8(mimedocs::SavedFileName(attachment.FileName)));
+        SaveDialog1->SetInitialDir(saveFolder_);
         if (!SaveDialog1->Execute())
             return;
-        MimeDoc1.GetAttachment(SelectedIndex())
-            .Data.SaveToFile(ToFileSystemName(SaveDialog1->FileName()));
+        const QString target = SaveDialog1->FileName();
+        MimeDoc1.GetAttachment(SelectedIndex()).Data.SaveToFile(ToFileSystemName(target));
+        saveFolder_ = QFileInfo(target).absolutePath();
     });
+}
+
+QString TForm1::OpenFolder()
+{
+    if (!openFolder_) {
+        // Made with mode 0700, so no other user can read or swap what is handed over.
+        auto folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
+            QCoreApplication::applicationName() + QStringLiteral("-XXXXXX")));
+        if (!folder->isValid())
+            throw mimedocs::EFCreateError(ToFileSystemName(folder->path()));
+        openFolder_ = std::move(folder);
+    }
+    return openFolder_->path();
+}
+
+void TForm1::OpenAttachment()
+{
+    RunCommand([this] {
+        const int index = SelectedIndex();
+        const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(index);
+        // Under its saved name, by the rules of Save All: a second Open of the same name gets
+        // a number rather than replacing a file another program may still be reading.
+        mimedocs::NewFileFolder folder(ToFileSystemName(OpenFolder()));
+        const std::string written =
+            folder.PathOf(folder.Write(mimedocs::ExtractedFileName(attachment.FileName, index),
+                                       attachment.Data.Bytes()));
+        // Read-only: the application should not take it for the user's own copy to edit.
+        ::chmod(written.c_str(), S_IRUSR);
+        const QString path = FromFileSystemName(written);
+        const QString type = RunnableType(path);
+        if (!type.isEmpty() &&
+            !Confirm(tr("\"%1\" could be run as a program (%2). Open it anyway?")
+                         .arg(QFileInfo(path).fileName(), type)))
+            return;
+        if (!OpenWith(QUrl::fromLocalFile(path)))
+            throw mimedocs::Exception(
+                tr("No application could open %1").arg(QFileInfo(path).fileName()).toStdString());
+    });
+}
+
+void TForm1::SaveAllAttachments()
+{
+    RunCommand([this] {
+        if (MimeDoc1.Attachments().Empty())
+            return;
+        FolderDialog->SetInitialDir(saveFolder_);
+        if (!FolderDialog->Execute())
+            return;
+        const QString folder = FolderDialog->FileName();
+        // As mimedump --extract: every attachment that can be written is; the first error
+        // is shown once all have been tried.
+        std::string firstError;
+        mimedocs::ExtractAttachments(MimeDoc1, ToFileSystemName(folder),
+                                     [&firstError](int, const std::string&, const mimedocs::Exception& error) {
+                                         if (firstError.empty())
+                                             firstError = error.what();
+                                     });
+        saveFolder_ = folder;
+        if (!firstError.empty())
+            throw mimedocs::Exception(firstError);
+    });
+}
+
+QMenu* TForm1::NewListMenu(int row)
+{
+    auto* menu = new QMenu(this);
+    if (row >= 0) {
+        menu->addAction(tr("Open"), this, [this] { OpenAttachment(); });
+        menu->addAction(tr("Save As..."), this, [this] { ListBox1DblClick(); });
+    }
+    QAction* all = menu->addAction(tr("Save All..."), this, [this] { SaveAllAttachments(); });
+    all->setEnabled(ListBox1->count() > 0);
+    return menu;
+}
+
+void TForm1::ShowListMenu(QPoint globalPos, int row)
+{
+    QMenu* menu = NewListMenu(row);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool TForm1::ListViewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        ListBox1DblClick();
+        return true;
+    case QEvent::ToolTip: {
+        // Made when asked for: a message may have a hundred thousand attachments.
+        auto* help = static_cast<QHelpEvent*>(event);
+        QListWidgetItem* item = ListBox1->itemAt(help->pos());
+        const int row = item == nullptr ? -1 : ListBox1->row(item);
+        if (row < 0 || row >= MimeDoc1.Attachments().Count()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), AttachmentToolTip(MimeDoc1.GetAttachment(row)),
+                           ListBox1->viewport(), ListBox1->visualItemRect(item));
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        QListWidgetItem* item = ListBox1->itemAt(menu->pos());
+        if (item != nullptr)
+            ListBox1->setCurrentItem(item);
+        ShowListMenu(menu->globalPos(), item == nullptr ? -1 : ListBox1->row(item));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ListBox1DblClick();
+    if (watched == ListBox1->viewport() && ListViewportEvent(event))
         return true;
+    if (watched == ListBox1) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ListBox1DblClick();
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            // From the keyboard: the menu of the selected item, shown over it.
+            const int row = SelectedIndex();
+            QListWidgetItem* item = ListBox1->item(row);
+            const QRect at = item != nullptr ? ListBox1->visualItemRect(item) : ListBox1->viewport()->rect();
+            ShowListMenu(ListBox1->viewport()->mapToGlobal(at.center()), row);
+            return true;
+        }
     }
     if (watched == Memo1->viewport() || watched == Memo2->viewport()) {
         switch (event->type()) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "CommandLine.h"
+#include "Translations.h"
 #include "Unit1.h"
 #include "classlib/Files.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(MIMEVIEW_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("mimeview"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("internet-mail")));
+    const std::unique_ptr<QTranslator> qtTexts = viewer::LoadQtTranslations(QLocale());
+    if (qtTexts)
+        QCoreApplication::installTranslator(qtTexts.get());
 
     // QApplication took its own options out of argv; what is left is ours, as bytes.
     const viewer::StartArguments start =

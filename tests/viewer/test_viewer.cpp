@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,8 +19,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,16 +31,15 @@
 
 #include "CommandLine.h"
 #include "NameCases.h"
+#include "Translations.h"
 #include "Unit1.h"
+#include "ViewerHarness.h"
 
 namespace {
 
 using viewer::TForm1;
-
-std::string DataFile(const char* name)
-{
-    return std::string(VIEWER_TEST_DATA_DIR) + "/" + name;
-}
+using viewer::TextView;
+using namespace viewer_test;
 
 // A fixture shared with the component's and mimedump's tests.
 std::string SharedDataFile(const char* name)
@@ -58,100 +61,6 @@ std::string FiguresBytes()
     return bytes;
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// What the user does in one dialog: each run takes the next answer; nullopt cancels.
-struct DialogScript {
-    std::deque<std::optional<QString>> answers;
-    QStringList proposed;  // the name the dialog held when it was run
-};
-
-class ScriptedDialog final : public viewer::FileDialog {
-public:
-    explicit ScriptedDialog(DialogScript& script) : script_(script) {}
-
-    bool Execute() override
-    {
-        script_.proposed.push_back(fileName_);
-        if (script_.answers.empty())
-            return false;
-        const auto answer = script_.answers.front();
-        script_.answers.pop_front();
-        if (!answer)
-            return false;
-        fileName_ = *answer;
-        return true;
-    }
-    QString FileName() const override { return fileName_; }
-    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
-
-private:
-    DialogScript& script_;
-    QString fileName_;
-};
-
-// A shown window whose dialogs are scripted and whose errors are collected.
-struct Harness {
-    TForm1 form;
-    DialogScript open;
-    DialogScript save;
-    QStringList errors;
-    bool cursorDuringError = false;
-
-    Harness()
-    {
-        form.OpenDialog1 = std::make_unique<ScriptedDialog>(open);
-        form.SaveDialog1 = std::make_unique<ScriptedDialog>(save);
-        form.ShowError = [this](const QString& text) {
-            errors.append(text);
-            cursorDuringError = cursorDuringError || QApplication::overrideCursor() != nullptr;
-        };
-        form.show();
-    }
-
-    void Open(const std::string& fileName)
-    {
-        open.answers.push_back(QFile::decodeName(QByteArray::fromStdString(fileName)));
-        form.Button1Click();
-    }
-
-    void DoubleClickRow(int row)
-    {
-        QListWidgetItem* item = form.ListBox1->item(row);
-        QVERIFY(item != nullptr);
-        DoubleClickAt(form.ListBox1->visualItemRect(item).center());
-    }
-
-    // A double-click below the last item, where no item is.
-    void DoubleClickEmptyArea()
-    {
-        const QPoint at(5, form.ListBox1->viewport()->height() - 3);
-        QVERIFY(form.ListBox1->itemAt(at) == nullptr);
-        DoubleClickAt(at);
-    }
-
-    // As a mouse delivers it: the first click, then the second press as a double-click.
-    void DoubleClickAt(QPoint at)
-    {
-        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    QStringList Items() const
-    {
-        QStringList items;
-        for (int i = 0; i < form.ListBox1->count(); ++i)
-            items.append(form.ListBox1->item(i)->text());
-        return items;
-    }
-};
-
 const QString kReportHeaderStart = QStringLiteral(
     "FROM=Anna Berg <anna@example.org>\n"
     "TO=Carl Dahl <carl@example.com>\n"
@@ -170,6 +79,9 @@ class ViewerTest : public QObject {
 
 private slots:
     void layout();
+    void geometry_data();
+    void geometry();
+    void scrollBarWhenTaller();
     void errorDisplayText_data();
     void errorDisplayText();
     void errorBox();
@@ -197,6 +109,21 @@ private slots:
     void startArgument();
     void droppedFile();
     void nameThatIsNotUtf8();
+
+    void clickBelowItemsKeepsSelection();
+    void enterSaves_data();
+    void enterSaves();
+    void windowShortcuts_data();
+    void windowShortcuts();
+    void focusIsVisible();
+    void toolTip();
+    void saveRemembersFolder();
+    void contextMenu();
+    void openAttachment();
+    void openAskedBeforeRunnable_data();
+    void openAskedBeforeRunnable();
+    void saveAll();
+    void qtTranslations();
 };
 
 void ViewerTest::layout()
@@ -210,33 +137,23 @@ void ViewerTest::layout()
     QVERIFY(f.layout() == nullptr);
 
     QCOMPARE(f.Button1->text(), QStringLiteral("Open"));
-    QCOMPARE(f.Button1->geometry(), QRect(8, 8, 75, 25));
-    QCOMPARE(f.ListBox1->geometry(), QRect(8, 248, 497, 65));
     QCOMPARE(f.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(f.ListBox1->count(), 0);
 
     const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const struct {
-        QPlainTextEdit* memo;
-        const char* text;
-        QRect geometry;
-    } memos[] = {{f.Memo1, "Memo1", QRect(8, 40, 497, 65)},
-                 {f.Memo2, "Memo2", QRect(8, 112, 497, 129)}};
-    for (const auto& m : memos) {
-        QCOMPARE(m.memo->objectName(), QString::fromLatin1(m.text));
-        QCOMPARE(m.memo->toPlainText(), QString::fromLatin1(m.text));
-        QCOMPARE(m.memo->geometry(), m.geometry);
-        QCOMPARE(m.memo->font().family(), fixedFamily);
-        QCOMPARE(m.memo->font().pixelSize(), 11);
+    for (TextView* memo : {f.Memo1, f.Memo2}) {
+        QCOMPARE(memo->toPlainText(), memo->objectName());
+        QCOMPARE(memo->font().family(), fixedFamily);
+        QCOMPARE(memo->font().pixelSize(), 11);
         // fontconfig does not flag every monospaced face as fixed pitch: measure instead.
-        const QFontMetrics metrics(m.memo->font());
+        const QFontMetrics metrics(memo->font());
         QCOMPARE(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
-        QCOMPARE(m.memo->palette().color(QPalette::Text), QColor(Qt::black));
-        QCOMPARE(m.memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(m.memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(m.memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QVERIFY(!m.memo->isReadOnly());
+        QCOMPARE(memo->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!memo->isReadOnly());
     }
+    QCOMPARE(f.Memo1->objectName(), QStringLiteral("Memo1"));
+    QCOMPARE(f.Memo2->objectName(), QStringLiteral("Memo2"));
 
     // Tab order: the widgets that take focus by Tab, in the window's focus chain.
     QList<QWidget*> order;
@@ -247,10 +164,87 @@ void ViewerTest::layout()
         w = w->nextInFocusChain();
     } while (w != f.Memo1);
     QCOMPARE(order, (QList<QWidget*>{f.Memo1, f.ListBox1, f.Button1, f.Memo2}));
+}
 
-    f.resize(800, 600);
+void ViewerTest::geometry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("button1");
+    QTest::addColumn<QRect>("memo1");
+    QTest::addColumn<QRect>("memo2");
+    QTest::addColumn<QRect>("listBox1");
+    QTest::newRow("own size") << QSize(529, 350) << QRect(8, 8, 75, 25) << QRect(8, 40, 497, 65)
+                              << QRect(8, 112, 497, 129) << QRect(8, 248, 497, 65);
+    // Wider and taller: the boxes widen, the body box takes the height, the list keeps its
+    // height and its 37 pixels from the bottom edge, the button stays.
+    QTest::newRow("800 x 600") << QSize(800, 600) << QRect(8, 8, 75, 25) << QRect(8, 40, 768, 65)
+                               << QRect(8, 112, 768, 379) << QRect(8, 498, 768, 65);
+    QTest::newRow("only taller") << QSize(529, 700) << QRect(8, 8, 75, 25) << QRect(8, 40, 497, 65)
+                                 << QRect(8, 112, 497, 479) << QRect(8, 598, 497, 65);
+    // Never smaller than its own size.
+    QTest::newRow("300 x 200") << QSize(529, 350) << QRect(8, 8, 75, 25) << QRect(8, 40, 497, 65)
+                               << QRect(8, 112, 497, 129) << QRect(8, 248, 497, 65);
+}
+
+void ViewerTest::geometry()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, button1);
+    QFETCH(QRect, memo1);
+    QFETCH(QRect, memo2);
+    QFETCH(QRect, listBox1);
+    Harness h;
+    TForm1& f = h.form;
+    QCOMPARE(f.minimumSize(), QSize(529, 350));
+    f.resize(QTest::currentDataTag() == QByteArray("300 x 200") ? QSize(300, 200) : size);
+    QCOMPARE(f.size(), size);
+    QCOMPARE(f.Button1->geometry(), button1);
+    QCOMPARE(f.Memo1->geometry(), memo1);
+    QCOMPARE(f.Memo2->geometry(), memo2);
+    QCOMPARE(f.ListBox1->geometry(), listBox1);
+    QCOMPARE(f.height() - f.ListBox1->geometry().bottom() - 1, 37);
+
+    // Back to its own size, every control is where it started.
+    f.resize(529, 350);
     QCOMPARE(f.Memo2->geometry(), QRect(8, 112, 497, 129));
     QCOMPARE(f.ListBox1->geometry(), QRect(8, 248, 497, 65));
+}
+
+void ViewerTest::scrollBarWhenTaller()
+{
+    Harness h;
+    // The report's header is five lines, one more than the header box shows at once.
+    h.Open(DataFile("report.eml"));
+    // The bars show or hide once the events of the change have run.
+    QApplication::processEvents();
+    QCOMPARE(h.form.Memo1->rowCount(), 5);
+    QVERIFY(h.form.Memo1->visibleRowCount() < 5);
+    QVERIFY(h.form.Memo1->verticalScrollBar()->isVisible());
+    // The body's four lines fit: no bar.
+    QVERIFY(!h.form.Memo2->verticalScrollBar()->isVisible());
+    // With the window taller the body box still fits, and the bar comes when it does not.
+    h.form.Memo2->setPlainText(QStringLiteral("line\n").repeated(40));
+    QApplication::processEvents();
+    QVERIFY(h.form.Memo2->verticalScrollBar()->isVisible());
+    h.form.resize(529, 1000);
+    QApplication::processEvents();
+    QVERIFY(!h.form.Memo2->verticalScrollBar()->isVisible());
+
+    // A long line wraps at the box's width rather than running out of it, and every row of it
+    // can be scrolled to.
+    h.form.resize(529, 350);
+    const QString word = QStringLiteral("wrapped ");
+    h.form.Memo2->setPlainText(word.repeated(100));
+    QApplication::processEvents();
+    TextView* memo = h.form.Memo2;
+    QVERIFY(memo->rowCount() > 1);
+    QVERIFY(memo->columns() < 100 * word.size());
+    QVERIFY(!memo->horizontalScrollBar()->isVisible());
+    QVERIFY(memo->verticalScrollBar()->isVisible());
+    for (int row = 0; row < memo->rowCount(); ++row)
+        QVERIFY(memo->rowText(row).size() <= memo->columns() + 1);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(memo->firstVisibleRow() + memo->visibleRowCount(), memo->rowCount());
 }
 
 void ViewerTest::errorDisplayText_data()
@@ -712,6 +706,372 @@ void ViewerTest::saveWhenCloseFails()
     h.save.answers.push_back(dir.filePath(QStringLiteral("close-fails.bin")));
     h.DoubleClickRow(0);
     QCOMPARE(h.errors, QStringList{QStringLiteral("Erreur d'écriture dans le flux.")});
+}
+
+void ViewerTest::clickBelowItemsKeepsSelection()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    h.Open(DataFile("names.eml"));
+    h.ClickRow(1);
+    QCOMPARE(h.form.ListBox1->currentRow(), 1);
+    h.ClickAt(h.EmptyArea());
+    QCOMPARE(h.form.ListBox1->selectedItems().size(), 1);
+    QCOMPARE(h.form.ListBox1->currentRow(), 1);
+    // So does a drag from an item out below the items.
+    QWidget* viewport = h.form.ListBox1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, h.form.ListBox1->visualItemRect(h.form.ListBox1->item(1)).center());
+    QMouseEvent drag(QEvent::MouseMove, h.EmptyArea(), viewport->mapToGlobal(h.EmptyArea()),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, h.EmptyArea());
+    QCOMPARE(h.form.ListBox1->selectedItems().size(), 1);
+    QCOMPARE(h.form.ListBox1->currentRow(), 1);
+
+    // A double-click there saves the item still selected, as on an item.
+    h.save.answers.push_back(dir.filePath(QStringLiteral("out")));
+    h.DoubleClickEmptyArea();
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.save.proposed, QStringList{QStringLiteral("runme.bat")});
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("out"))), QByteArray("@echo off\r\n"));
+}
+
+void ViewerTest::enterSaves_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void ViewerTest::enterSaves()
+{
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("saved.bin"));
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.form.ListBox1->setFocus();
+    QTest::keyClick(h.form.ListBox1, Qt::Key_Down);  // the keyboard's way to select
+    QCOMPARE(h.form.ListBox1->selectedItems().size(), 1);
+    h.save.answers.push_back(target);
+    QTest::keyClick(h.form.ListBox1, Qt::Key(key));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.save.proposed, QStringList{QStringLiteral("figures.bin")});
+    const std::string expected = FiguresBytes();
+    QCOMPARE(ReadBytes(target), QByteArray::fromStdString(expected));
+
+    // With nothing selected the key gives the double-click's error.
+    h.form.ListBox1->clearSelection();
+    QTest::keyClick(h.form.ListBox1, Qt::Key(key));
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Indice de liste hors limites (-1)")});
+}
+
+void ViewerTest::windowShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+O opens") << int(Qt::Key_O) << false;
+    QTest::newRow("Ctrl+Q closes") << int(Qt::Key_Q) << true;
+    QTest::newRow("Ctrl+W closes") << int(Qt::Key_W) << true;
+}
+
+void ViewerTest::windowShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    Harness h;
+    QApplication::setActiveWindow(&h.form);
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    h.open.answers.push_back(QString::fromStdString(DataFile("report.eml")));
+    // From any control, the text boxes included.
+    h.form.Memo2->setFocus();
+    QTest::keyClick(h.form.Memo2, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(h.form.isVisible(), !closes);
+    QCOMPARE(h.open.proposed.size(), closes ? 0 : 1);
+    if (!closes)
+        QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+    if (closes)
+        QCOMPARE(h.form.Memo2->toPlainText(), QStringLiteral("Memo2"));
+    QCOMPARE(h.form.Button1->text(), QStringLiteral("Open"));
+}
+
+void ViewerTest::focusIsVisible()
+{
+    // Tab goes round the controls; each looks different with the focus than without it.
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    QApplication::setActiveWindow(&h.form);
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    h.form.Memo2->setFocus();
+    for (QWidget* w : QList<QWidget*>{h.form.Memo1, h.form.ListBox1, h.form.Button1, h.form.Memo2}) {
+        QApplication::processEvents();
+        const QImage without = w->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QVERIFY2(w->hasFocus(), qPrintable(w->objectName()));
+        const QImage with = w->grab().toImage();
+        QVERIFY2(with != without, qPrintable(w->objectName()));
+    }
+}
+
+void ViewerTest::toolTip()
+{
+    mimedocs::TAttachment pdf;
+    pdf.ContentType = "APPLICATION/PDF";
+    pdf.Data.Write(std::string(3 * 1024 * 1024 + 512 * 1024, 'x'));
+    QCOMPARE(viewer::AttachmentToolTip(pdf),
+             QStringLiteral("APPLICATION/PDF\n3.5 MiB (%1 bytes)").arg(QLocale().toString(3670016)));
+    // A file cut out of plain text has no content type.
+    mimedocs::TAttachment uu;
+    uu.Data.Write("12345");
+    QCOMPARE(viewer::AttachmentToolTip(uu), QStringLiteral("5 bytes"));
+
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    QListWidgetItem* item = h.form.ListBox1->item(0);
+    const QPoint at = h.form.ListBox1->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, h.form.ListBox1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(h.form.ListBox1->viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("APPLICATION/OCTET-STREAM\n100 bytes"));
+    // Items carry no tooltip of their own: it is made when asked for.
+    QVERIFY(item->toolTip().isEmpty());
+    QToolTip::hideText();
+
+    // Below the items there is none.
+    QHelpEvent below(QEvent::ToolTip, h.EmptyArea(), h.form.ListBox1->viewport()->mapToGlobal(h.EmptyArea()));
+    QApplication::sendEvent(h.form.ListBox1->viewport(), &below);
+    QVERIFY(!below.isAccepted());
+}
+
+void ViewerTest::saveRemembersFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("first")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("second")));
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    Harness h;
+    h.Open(DataFile("names.eml"));
+    // The first save opens where the platform chooses; each later one where the last went,
+    // with the attachment's own name proposed. A cancelled or failed save moves nothing.
+    h.save.answers = {first + "/a.txt", std::nullopt, second + "/missing/b.txt", second + "/c.txt",
+                      second + "/d.txt"};
+    for (int row : {0, 1, 2, 3, 3})
+        h.DoubleClickRow(row);
+    QCOMPARE(h.save.initialDirs, (QStringList{QString(), first, first, first, second}));
+    QCOMPARE(h.save.proposed, (QStringList{QStringLiteral("evil name.txt"), QStringLiteral("runme.bat"),
+                                           QString(), QStringLiteral("résumé.txt"),
+                                           QStringLiteral("résumé.txt")}));
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("second/d.txt"))));
+
+    // Save All starts in that folder too, and a new window starts afresh: nothing is kept.
+    h.folder.answers.push_back(std::nullopt);
+    h.form.SaveAllAttachments();
+    QCOMPARE(h.folder.initialDirs, QStringList{second});
+    Harness fresh;
+    fresh.Open(DataFile("report.eml"));
+    fresh.save.answers.push_back(std::nullopt);
+    fresh.DoubleClickRow(0);
+    QCOMPARE(fresh.save.initialDirs, QStringList{QString()});
+}
+
+void ViewerTest::contextMenu()
+{
+    Harness h;
+    h.Open(DataFile("names.eml"));
+    const auto texts = [](QMenu* menu) {
+        QStringList t;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                t.append(a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return t;
+    };
+    // A right click on an item selects it and offers the three commands.
+    QListWidgetItem* item = h.form.ListBox1->item(2);
+    const QPoint at = h.form.ListBox1->visualItemRect(item).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, h.form.ListBox1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(h.form.ListBox1->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(texts(menu), (QStringList{QStringLiteral("Open"), QStringLiteral("Save As..."),
+                                       QStringLiteral("Save All...")}));
+    QCOMPARE(h.form.ListBox1->currentRow(), 2);
+    menu->close();
+
+    // Below the items: only Save All; on an empty list it is off.
+    std::unique_ptr<QMenu> list(h.form.NewListMenu(-1));
+    QCOMPARE(texts(list.get()), QStringList{QStringLiteral("Save All...")});
+    Harness empty;
+    std::unique_ptr<QMenu> none(empty.form.NewListMenu(-1));
+    QCOMPARE(texts(none.get()), QStringList{QStringLiteral("Save All... (off)")});
+
+    // Save As is the double-click's command.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::unique_ptr<QMenu> onItem(h.form.NewListMenu(2));
+    h.save.answers.push_back(dir.filePath(QStringLiteral("saved")));
+    onItem->actions().at(1)->trigger();
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.save.proposed, QStringList{QString()});
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("saved"))), QByteArray("dot dot\n"));
+    // Open, through the desktop seam.
+    onItem->actions().at(0)->trigger();
+    QCOMPARE(h.opened.size(), 1);
+}
+
+void ViewerTest::openAttachment()
+{
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.ClickRow(0);
+    h.form.OpenAttachment();
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.questions, QStringList());
+    QCOMPARE(h.opened.size(), 1);
+    const QString path = h.opened.first().toLocalFile();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("figures.bin"));
+    QCOMPARE(ReadBytes(path), QByteArray::fromStdString(FiguresBytes()));
+    // Read-only, in a folder only this user can enter.
+    struct stat file {}, folder {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder), 0);
+    QCOMPARE(file.st_mode & 07777, mode_t(0400));
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+
+    // Opened again, it does not replace the file handed over before.
+    h.form.OpenAttachment();
+    QCOMPARE(h.opened.size(), 2);
+    QVERIFY(h.opened.at(1) != h.opened.at(0));
+    QVERIFY(QFile::exists(path));
+
+    // The folder goes with the window that made it.
+    auto other = std::make_unique<Harness>();
+    other->Open(DataFile("report.eml"));
+    other->ClickRow(0);
+    other->form.OpenAttachment();
+    QCOMPARE(other->opened.size(), 1);
+    const QString otherFolder = QFileInfo(other->opened.first().toLocalFile()).absolutePath();
+    QVERIFY(otherFolder != QFileInfo(path).absolutePath());
+    other.reset();
+    QVERIFY(!QFileInfo::exists(otherFolder));
+    QVERIFY(QFile::exists(path));
+
+    // Nothing selected: the list's index error, and nothing handed over.
+    h.form.ListBox1->clearSelection();
+    h.form.OpenAttachment();
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Indice de liste hors limites (-1)")});
+    QCOMPARE(h.opened.size(), 2);
+}
+
+void ViewerTest::openAskedBeforeRunnable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("shell script by content") << "notes.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << true;
+    QTest::newRow("shell script by name") << "setup.sh" << QByteArray("echo hi\n") << true;
+    QTest::newRow("desktop entry") << "open.desktop"
+                                   << QByteArray("[Desktop Entry]\nType=Application\nExec=sh\n") << true;
+    QTest::newRow("ELF as pdf") << "report.pdf" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0", 20)
+                                << true;
+    QTest::newRow("Windows program") << "invoice.exe" << QByteArray("MZ\x90\0\x03\0\0\0", 8) << true;
+    QTest::newRow("Debian package") << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
+    QTest::newRow("Python") << "run.py" << QByteArray("print('hi')\n") << true;
+    QTest::newRow("PDF") << "report.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\n") << false;
+    QTest::newRow("PNG") << "photo.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) << false;
+    QTest::newRow("HTML") << "page.html" << QByteArray("<html><body>hi</body></html>\n") << false;
+}
+
+void ViewerTest::openAskedBeforeRunnable()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A message with the one attachment.
+    const QString message = dir.filePath(QStringLiteral("m.eml"));
+    {
+        QFile f(message);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Subject: t\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                "Content-Type: application/octet-stream; name=\"" + name.toUtf8() + "\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\n" + content.toBase64() + "\r\n--b--\r\n");
+    }
+    Harness h;
+    h.Open(Bytes(message));
+    QCOMPARE(h.errors, QStringList());
+    h.ClickRow(0);
+    // Asked, answered no (the default): nothing is opened.
+    h.form.OpenAttachment();
+    QCOMPARE(h.questions.size(), asked ? 1 : 0);
+    QCOMPARE(h.opened.size(), asked ? 0 : 1);
+    if (!asked)
+        return;
+    QVERIFY2(h.questions.first().contains(name), qPrintable(h.questions.first()));
+    // Answered yes: it is handed over.
+    h.answerYes = true;
+    h.form.OpenAttachment();
+    QCOMPARE(h.questions.size(), 2);
+    QCOMPARE(h.opened.size(), 1);
+    QCOMPARE(ReadBytes(h.opened.first().toLocalFile()), content);
+    QCOMPARE(h.errors, QStringList());
+}
+
+void ViewerTest::saveAll()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A file already there is never replaced: the attachment of that name gets a number.
+    {
+        QFile taken(dir.filePath(QStringLiteral("runme.bat")));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("mine");
+    }
+    Harness h;
+    h.Open(DataFile("names.eml"));
+    h.folder.answers.push_back(dir.path());
+    h.form.SaveAllAttachments();
+    QCOMPARE(h.errors, QStringList());
+    QDir folder(dir.path());
+    QStringList written = folder.entryList(QDir::Files);
+    written.sort();
+    QStringList expected{QStringLiteral("attachment-3"), QStringLiteral("evil name.txt"),
+                         QStringLiteral("résumé.txt"), QStringLiteral("runme-1.bat"),
+                         QStringLiteral("runme.bat")};
+    expected.sort();
+    QCOMPARE(written, expected);
+    QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("runme.bat"))), QByteArray("mine"));
+    QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("runme-1.bat"))), QByteArray("@echo off\r\n"));
+    QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("résumé.txt"))), QByteArray("CV\n"));
+
+    // Cancelled: nothing written. Into a folder that cannot be written: the first error.
+    h.folder.answers.push_back(std::nullopt);
+    h.form.SaveAllAttachments();
+    QCOMPARE(h.errors, QStringList());
+    const QString missing = dir.filePath(QStringLiteral("no such folder"));
+    h.folder.answers.push_back(missing);
+    h.form.SaveAllAttachments();
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(h.errors.first(), QStringLiteral("Impossible d'ouvrir le fichier %1.").arg(missing));
+}
+
+void ViewerTest::qtTranslations()
+{
+    // Qt's own texts (dialog buttons) in the user's language, where Debian ships them.
+    const std::unique_ptr<QTranslator> french = viewer::LoadQtTranslations(QLocale(QLocale::French));
+    QVERIFY(french != nullptr);
+    QVERIFY(QCoreApplication::installTranslator(french.get()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    QCoreApplication::removeTranslator(french.get());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // None is made up for a language Qt has no translation for.
+    QVERIFY(viewer::LoadQtTranslations(QLocale(QLocale::Yoruba)) == nullptr);
 }
 
 int main(int argc, char* argv[])

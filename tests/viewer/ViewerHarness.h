@@ -1,0 +1,157 @@
+// The viewer window as the tests drive it: shown offscreen, its dialogs scripted, its error
+// display, confirmation and desktop hand-over observed.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "Unit1.h"
+
+namespace viewer_test {
+
+inline std::string DataFile(const char* name)
+{
+    return std::string(VIEWER_TEST_DATA_DIR) + "/" + name;
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// What the user does in one dialog: each run takes the next answer; nullopt cancels.
+struct DialogScript {
+    std::deque<std::optional<QString>> answers;
+    QStringList proposed;     // the name the dialog held when it was run
+    QStringList initialDirs;  // the folder it opened in
+};
+
+class ScriptedDialog final : public viewer::FileDialog {
+public:
+    explicit ScriptedDialog(DialogScript& script) : script_(script) {}
+
+    bool Execute() override
+    {
+        script_.proposed.push_back(fileName_);
+        script_.initialDirs.push_back(InitialDir());
+        if (script_.answers.empty())
+            return false;
+        const auto answer = script_.answers.front();
+        script_.answers.pop_front();
+        if (!answer)
+            return false;
+        fileName_ = *answer;
+        return true;
+    }
+    QString FileName() const override { return fileName_; }
+    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
+
+private:
+    DialogScript& script_;
+    QString fileName_;
+};
+
+// A shown window whose dialogs are scripted and whose errors are collected.
+struct Harness {
+    viewer::TForm1 form;
+    DialogScript open;
+    DialogScript save;
+    DialogScript folder;
+    QStringList errors;
+    bool cursorDuringError = false;
+    // The confirmation's questions and the answers it gives (no, unless told otherwise).
+    QStringList questions;
+    bool answerYes = false;
+    // What was handed to the desktop.
+    QList<QUrl> opened;
+
+    Harness()
+    {
+        form.OpenDialog1 = std::make_unique<ScriptedDialog>(open);
+        form.SaveDialog1 = std::make_unique<ScriptedDialog>(save);
+        form.FolderDialog = std::make_unique<ScriptedDialog>(folder);
+        form.ShowError = [this](const QString& text) {
+            errors.append(text);
+            cursorDuringError = cursorDuringError || QApplication::overrideCursor() != nullptr;
+        };
+        form.Confirm = [this](const QString& question) {
+            questions.append(question);
+            return answerYes;
+        };
+        form.OpenWith = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        form.show();
+    }
+
+    // Opens the file the bytes `fileName` name, chosen in the open dialog.
+    void Open(const std::string& fileName)
+    {
+        open.answers.push_back(QFile::decodeName(QByteArray::fromStdString(fileName)));
+        form.Button1Click();
+    }
+
+    void ClickAt(QPoint at)
+    {
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    void ClickRow(int row)
+    {
+        QListWidgetItem* item = form.ListBox1->item(row);
+        QVERIFY(item != nullptr);
+        ClickAt(form.ListBox1->visualItemRect(item).center());
+    }
+
+    void DoubleClickRow(int row)
+    {
+        QListWidgetItem* item = form.ListBox1->item(row);
+        QVERIFY(item != nullptr);
+        DoubleClickAt(form.ListBox1->visualItemRect(item).center());
+    }
+
+    // A point below the last item, where no item is.
+    QPoint EmptyArea() const { return {5, form.ListBox1->viewport()->height() - 3}; }
+
+    void DoubleClickEmptyArea()
+    {
+        const QPoint at = EmptyArea();
+        QVERIFY(form.ListBox1->itemAt(at) == nullptr);
+        DoubleClickAt(at);
+    }
+
+    // As a mouse delivers it: the first click, then the second press as a double-click.
+    void DoubleClickAt(QPoint at)
+    {
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    QStringList Items() const
+    {
+        QStringList items;
+        for (int i = 0; i < form.ListBox1->count(); ++i)
+            items.append(form.ListBox1->item(i)->text());
+        return items;
+    }
+};
+
+}  // namespace viewer_test
