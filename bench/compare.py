@@ -18,6 +18,12 @@ and the ratios of mimedump's times to each. Then the linearity check: big-base64
 messages with attachments of 16, 64 and 256 MiB (written here, deterministically), mimedump
 --extract, --json and the text form timed interleaved, in milliseconds per MiB of message.
 
+With a viewer (bench/viewer_open), the viewer table: for big-base64, big-qp and the odd bodies
+written here (one 20 MB line of words, one without spaces, 20 MB of bare CRs, a million short
+lines, 100,000 attachments), the viewer's open until painted and its peak memory beside
+mimedump --json on the same file, and its two scroll steps once open (Ctrl+End, Page Up),
+against the targets: open <= 2 x json + 0.3 s, peak <= 2 x json + 150 MiB, a step < 0.1 s.
+
 Environment: MIME_BENCH_KIT, the shared bench kit (default: ../shared/bench from the
 repository's root); MIMEDUMP (default: the first of build*/tools/mimedump); GMIME_DECODE
 (default: built by the kit's peers/build.sh into WORK/bin); PYTHON (for the py_email peer).
@@ -94,9 +100,11 @@ def time_cases(cases, rounds, warmup, out_dir):
             runs[name].append(res)
             if name == VIEWER_CASE:
                 with open(report) as f:
-                    m = re.search(r"^run 1: open command ([0-9.]+) s", f.read(), re.M)
+                    m = re.search(r"^run 1: open command ([0-9.]+) s, with its events ([0-9.]+) s, "
+                                  r"Ctrl\+End ([0-9.]+) s, Page Up ([0-9.]+) s", f.read(), re.M)
                 if m:
-                    runs.setdefault(name + ":open", []).append((float(m.group(1)), 0, 0))
+                    for key, group in ((":open", 1), (":painted", 2), (":end", 3), (":pageup", 4)):
+                        runs.setdefault(name + key, []).append((float(m.group(group)), 0, 0))
     shutil.rmtree(out_dir, ignore_errors=True)
     return runs
 
@@ -154,6 +162,8 @@ def print_table(title, size, stats):
     print("  %-17s %9s %9s %9s %8s %10s %10s" %
           ("case", "median_s", "min_s", "peak_MiB", "peak/sz", "extract/x", "json/x"))
     for name, s in stats.items():
+        if ":" in name and not name.endswith(":open"):
+            continue
         if name.endswith(":open"):
             print("  %-17s %9.4f %9.4f %9s %8s %10.3f %10.3f  (the open command alone, in process)" %
                   (name, s["median_s"], s["min_s"], "-", "-", ext / s["median_s"], js / s["median_s"]))
@@ -162,6 +172,62 @@ def print_table(title, size, stats):
         print("  %-17s %9.4f %9.4f %9.1f %8.2f %10.3f %10.3f%s" %
               (name, s["median_s"], s["min_s"], s["peak_mib"], s["peak_mib"] * MiB / size,
                ext / s["median_s"], js / s["median_s"], flag))
+
+
+HUGE_BODY_SHAPES = ["long-line.eml", "long-token.eml", "bare-cr.eml", "short-lines.eml",
+                    "many-attachments.eml"]
+WORDS = ("the of and to in is that it was for on are with as message letter attachment mailbox "
+         "server weather garden station morning evening river mountain village le la les de des "
+         "un une et en est que qui dans pour pas sur avec été être très déjà où là après année "
+         "élève garçon français château forêt fenêtre hôpital crème café résumé reçu "
+         "théâtre côté goût fête île hôtel").encode().split()
+
+
+def write_huge_body_message(path, shape):
+    """The odd bodies the viewer must open without freezing, deterministically:
+    long-line         one text line of 20 MB, words (UTF-8 French and English) and spaces
+    long-token        one line of 20 MB without a space (hexadecimal digits)
+    bare-cr           a body of 20 MB of CR bytes alone (20 million empty lines)
+    short-lines       one million short lines
+    many-attachments  100,000 base64 attachments of 32 bytes each"""
+    crlf = b"\r\n"
+    head = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
+            b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0",
+            b"Subject: huge body: " + shape.encode()]
+    size = 20 * 1000 * 1000
+    with open(path + ".tmp", "wb") as f:
+        if shape == "many-attachments":
+            bnd = b"=_bench_many_attachments_0001"
+            f.write(b"".join(h + crlf for h in head + [
+                b'Content-Type: multipart/mixed; boundary="' + bnd + b'"', b"",
+                b"--" + bnd, b"Content-Type: text/plain", b"", b"One hundred thousand files."]))
+            for i in range(100000):
+                data = hashlib.shake_256(b"mime-bench-many:%d" % i).digest(32)
+                f.write(b"--" + bnd + crlf +
+                        b'Content-Type: application/octet-stream; name="file-%06d.bin"' % i + crlf +
+                        b"Content-Transfer-Encoding: base64" + crlf + crlf +
+                        base64.b64encode(data) + crlf)
+            f.write(b"--" + bnd + b"--" + crlf)
+        else:
+            f.write(b"".join(h + crlf for h in head + [b"Content-Type: text/plain; charset=utf-8", b""]))
+            if shape == "long-line":
+                pick = hashlib.shake_256(b"mime-bench-long-line").digest(size // 2)
+                out, n, i = [], 0, 0
+                while n < size:
+                    w = WORDS[pick[i % len(pick)] % len(WORDS)]
+                    out.append(w)
+                    n += len(w) + 1
+                    i += 1
+                f.write(b" ".join(out)[:size] + crlf)
+            elif shape == "long-token":
+                f.write(hashlib.shake_256(b"mime-bench-long-token").hexdigest(size // 2).encode() + crlf)
+            elif shape == "bare-cr":
+                f.write(b"\r" * size)
+            elif shape == "short-lines":
+                f.write(b"".join(b"line %07d of the body" % i + crlf for i in range(1000000)))
+            else:
+                raise ValueError(shape)
+    os.replace(path + ".tmp", path)
 
 
 def write_linear_message(path, mib):
@@ -232,6 +298,49 @@ def linearity(mimedump, work, sizes, rounds, warmup):
     return result
 
 
+VIEWER_SHAPES = ["big-base64.eml", "big-qp.eml"] + HUGE_BODY_SHAPES
+
+
+def viewer_table(mimedump, viewer, corpus, shapes, rounds, warmup, work):
+    """The viewer beside mimedump --json per shape, against the issue's targets."""
+    result, lines = {}, []
+    for msg in shapes:
+        path = os.path.join(corpus, msg)
+        if not os.path.exists(path):
+            print("writing %s ..." % path, file=sys.stderr)
+            write_huge_body_message(path, msg[:-4])
+        runs = time_cases({"mimedump-json": [mimedump, "--json", path], VIEWER_CASE: [viewer, path, "1"]},
+                          rounds, warmup, os.path.join(work, "out"))
+        st = {name: summary(r) for name, r in runs.items()}
+        js, v = st["mimedump-json"], st[VIEWER_CASE]
+        row = {
+            "size": os.path.getsize(path),
+            "json_s": js["median_s"], "json_peak_mib": js["peak_mib"],
+            "open_s": st[VIEWER_CASE + ":painted"]["median_s"], "viewer_peak_mib": v["peak_mib"],
+            "process_s": v["median_s"],
+            "end_s": st[VIEWER_CASE + ":end"]["median_s"], "pageup_s": st[VIEWER_CASE + ":pageup"]["median_s"],
+            "exit": max(js["exit"], v["exit"]),
+        }
+        row["open_ok"] = row["open_s"] <= 2 * row["json_s"] + 0.3
+        row["peak_ok"] = row["viewer_peak_mib"] <= 2 * row["json_peak_mib"] + 150
+        row["steps_ok"] = max(row["end_s"], row["pageup_s"]) < 0.1
+        result[msg] = row
+        sys.stdout.flush()
+    print("\nviewer: open until painted and peak memory beside mimedump --json (median of %d)" % rounds)
+    print("  %-21s %7s %8s %8s %9s %7s %9s %9s %7s %8s %8s  %s" %
+          ("message", "MiB", "json_s", "open_s", "open/json", "limit", "json_MiB", "view_MiB",
+           "mem/json", "end_s", "pgup_s", "targets"))
+    for msg, r in result.items():
+        verdict = "met" if r["open_ok"] and r["peak_ok"] and r["steps_ok"] else "NOT met (%s)" % ", ".join(
+            k for k in ("open", "peak", "steps") if not r[k + "_ok"])
+        print("  %-21s %7.1f %8.3f %8.3f %9.2f %7.3f %9.1f %9.1f %7.2f %8.4f %8.4f  %s%s" %
+              (msg[:-4], r["size"] / MiB, r["json_s"], r["open_s"], r["open_s"] / r["json_s"],
+               2 * r["json_s"] + 0.3, r["json_peak_mib"], r["viewer_peak_mib"],
+               r["viewer_peak_mib"] / r["json_peak_mib"], r["end_s"], r["pageup_s"], verdict,
+               "" if r["exit"] == 0 else "  (exit %d)" % r["exit"]))
+    return result
+
+
 def check_targets(stats, sizes, lin):
     """The issue's targets, from this run's figures."""
     lines = []
@@ -284,6 +393,8 @@ def main():
     ap.add_argument("--messages", default=",".join(MESSAGES), help="comma-separated; empty for none")
     ap.add_argument("--peers", default=",".join(PEERS), help="comma-separated; empty for none")
     ap.add_argument("--sizes", default="16,64,256", help="MiB for the linearity check; empty to skip it")
+    ap.add_argument("--viewer-shapes", default=",".join(VIEWER_SHAPES),
+                    help="comma-separated messages for the viewer table; empty to skip it")
     args = ap.parse_args()
 
     if not os.access(GNU_TIME, os.X_OK):
@@ -318,9 +429,14 @@ def main():
         print_table(msg, file_sizes[msg], stats[msg])
         sys.stdout.flush()
     lin = linearity(mimedump, args.work, sizes, args.runs, args.warmup) if sizes else None
+    shapes = [m for m in args.viewer_shapes.split(",") if m]
+    view = None
+    if viewer and shapes:
+        ensure_corpus(args.corpus)
+        view = viewer_table(mimedump, viewer, args.corpus, shapes, args.runs, args.warmup, args.work)
     check_targets(stats, file_sizes, lin)
     with open(os.path.join(args.work, "results.json"), "w") as f:
-        json.dump({"messages": stats, "sizes": file_sizes, "linear": lin}, f, indent=1)
+        json.dump({"messages": stats, "sizes": file_sizes, "linear": lin, "viewer": view}, f, indent=1)
     print("\nresults: %s" % os.path.join(args.work, "results.json"))
 
 

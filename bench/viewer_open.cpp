@@ -1,9 +1,10 @@
 // Time of opening a message in the viewer window: the Open command with its dialog answered
 // by the file name (load, parse, fill the text boxes and the list), then the events that
-// command left (layout and paint of the shown window), each run in a new window.
+// command left (layout and paint of the shown window), each run in a new window. Once open,
+// the two scroll steps through the body box, each with its repaint: Ctrl+End, then Page Up.
 //
 // usage: viewer_open FILE [RUNS]   (offscreen unless QT_QPA_PLATFORM says otherwise)
-// Prints one line per run and the median, in seconds.
+// Prints one line per run and the medians, in seconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,23 +14,26 @@
 #include <vector>
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QFile>
+#include <QKeyEvent>
 #include <QListWidget>
+
+#include "TextView.h"
 
 #include "Unit1.h"
 
 namespace {
 
 // The open dialog's seam: answers every run with one file name.
-class FixedDialog final : public viewer::TFileDialog {
+class FixedDialog final : public viewer::FileDialog {
 public:
-    explicit FixedDialog(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit FixedDialog(QString fileName) : fileName_(std::move(fileName)) {}
     bool Execute() override { return true; }
-    std::string FileName() const override { return fileName_; }
-    void SetFileName(std::string fileName) override { fileName_ = std::move(fileName); }
+    QString FileName() const override { return fileName_; }
+    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
 
 private:
-    std::string fileName_;
+    QString fileName_;
 };
 
 double Median(std::vector<double> v)
@@ -50,11 +54,24 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string file = argv[1];
+    const QString file = QFile::decodeName(argv[1]);
     const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
 
     using Clock = std::chrono::steady_clock;
-    std::vector<double> command, total;
+    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    // A key pressed in the body box, and the events it leaves (the repaint): its time.
+    const auto press = [&](viewer::TForm1& form, int key, Qt::KeyboardModifiers modifiers) {
+        const auto start = Clock::now();
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.Memo2, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(form.Memo2, &up);
+        QApplication::processEvents();
+        return seconds(start, Clock::now());
+    };
+    std::vector<double> command, total, toEnd, pageUp;
     for (int run = 0; run < runs; ++run) {
         auto form = std::make_unique<viewer::TForm1>();
         form->OpenDialog1 = std::make_unique<FixedDialog>(file);
@@ -73,15 +90,20 @@ int main(int argc, char* argv[])
         const auto settled = Clock::now();
         if (failed)
             return 1;
-        command.push_back(std::chrono::duration<double>(clicked - start).count());
-        total.push_back(std::chrono::duration<double>(settled - start).count());
-        std::printf("run %d: open command %.4f s, with its events %.4f s (%d body characters, "
-                    "%d attachments)\n",
-                    run + 1, command.back(), total.back(),
-                    static_cast<int>(form->Memo2->toPlainText().size()), form->ListBox1->count());
+        command.push_back(seconds(start, clicked));
+        total.push_back(seconds(start, settled));
+        form->Memo2->setFocus();
+        toEnd.push_back(press(*form, Qt::Key_End, Qt::ControlModifier));
+        pageUp.push_back(press(*form, Qt::Key_PageUp, Qt::NoModifier));
+        std::printf("run %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
+                    "Page Up %.4f s (%lld body characters in %d rows, %d attachments)\n",
+                    run + 1, command.back(), total.back(), toEnd.back(), pageUp.back(),
+                    static_cast<long long>(form->Memo2->toPlainText().size()),
+                    form->Memo2->rowCount(), form->ListBox1->count());
         std::fflush(stdout);
     }
-    std::printf("median of %d: open command %.4f s, with its events %.4f s\n", runs,
-                Median(command), Median(total));
+    std::printf("median of %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
+                "Page Up %.4f s\n",
+                runs, Median(command), Median(total), Median(toEnd), Median(pageUp));
     return 0;
 }
