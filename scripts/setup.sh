@@ -6,7 +6,8 @@
 #   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
 #   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
 #                      munpack, hyperfine)
-#   --with-screenshot  also Xvfb and ImageMagick, to take the README screenshot
+#   --with-screenshot  also Xvfb, ImageMagick, openbox and wmctrl, to take the README screenshots
+#                      (and xdotool, to drive the window by hand on a virtual display)
 # The sanitizer suite needs nothing more: GCC brings its own sanitizer runtime.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,15 +15,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev
-    libicu-dev libssl-dev qt6-base-dev qt6-qpa-plugins
+    libicu-dev libssl-dev qt6-base-dev qt6-qpa-plugins qt6-translations-l10n shared-mime-info
     media-types tzdata
 )
 build=1
 for arg in "$@"; do
     case $arg in
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
-    --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 linux-perf valgrind) ;;
-    --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick) ;;
+    --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 time linux-perf valgrind) ;;
+    --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool) ;;
     --no-build) build=0 ;;
     *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
     esac
