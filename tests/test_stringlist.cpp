@@ -2,11 +2,16 @@
 #include <thread>
 #include <vector>
 
+#include <chrono>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "classlib/Errors.h"
+#include "classlib/Files.h"
 #include "classlib/StringList.h"
 #include "support.h"
 
@@ -143,6 +148,50 @@ TEST(StringListLoad, MissingFileOrFolderRaisesAndChangesNothing)
         EXPECT_EQ(Entries(counted.list), std::vector<std::string>{"kept"});
         EXPECT_EQ(counted.notified, 0);
     }
+}
+
+// The viewer's load must not hang: a FIFO without a writer, or with one that writes nothing,
+// fails as a file that cannot be opened; a pipe whose writer writes reads to its end.
+TEST(StringListLoad, BoundedWaitingNeverHangs)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.eml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto failsToOpen = [&fifo] {
+        CountingList counted;
+        counted.list.Add("kept");
+        counted.notified = 0;
+        EXPECT_THROW(counted.list.LoadFromFile(fifo, Waiting::Bounded), EFOpenError);
+        EXPECT_EQ(Entries(counted.list), std::vector<std::string>{"kept"});
+        EXPECT_EQ(counted.notified, 0);
+    };
+    failsToOpen();
+    const int silent = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(silent, 0);
+    failsToOpen();
+    ::close(silent);
+
+    // Data that comes in pieces, the first a moment after the open, as from a process
+    // substitution whose command is still starting.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&ends] {
+        for (const std::string piece : {"Subject: piped\r\n", "\r\nfirst\r\n", "second\r\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_EQ(::write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+        ::close(ends[1]);
+    });
+    StringList piped;
+    piped.LoadFromFile("/dev/fd/" + std::to_string(ends[0]), Waiting::Bounded);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(Entries(piped), (std::vector<std::string>{"Subject: piped", "", "first", "second"}));
+    // A regular file reads as ever.
+    testsupport::WriteFile(dir.File("plain.eml"), "a\r\nb");
+    StringList plain;
+    plain.LoadFromFile(dir.File("plain.eml"), Waiting::Bounded);
+    EXPECT_EQ(Entries(plain), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(StringListLoad, StopsReadingAtTheFirstZeroByte)

@@ -333,7 +333,9 @@ void TForm1::Open(const std::string& fileName)
 {
     const WaitCursor wait;
     try {
-        MimeDoc1.Source().LoadFromFile(fileName);
+        // The window must not hang on a FIFO without a writer or a silent pipe; a command-line
+        // tool, like cat, may wait.
+        MimeDoc1.Source().LoadFromFile(fileName, mimedocs::Waiting::Bounded);
     } catch (const mimedocs::EFOpenError&) {
         // The file was not read: the document and the controls stay as they were.
         throw;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,21 @@ int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0)
         fd = ::openat(folder, name, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Waits at most kMaxDataWaitMs for `fd` to have data or its end; false, with errno EAGAIN,
+// when the time runs out. A FIFO that never had a writer shows neither, so the wait ends.
+bool WaitForData(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    int events;
+    do
+        events = ::poll(&ready, 1, kMaxDataWaitMs);
+    while (events < 0 && errno == EINTR);
+    if (events > 0)
+        return true;
+    errno = EAGAIN;
+    return false;
 }
 
 enum class Link { Made, Taken, Unsupported };
@@ -80,22 +96,36 @@ void FileDescriptor::CloseChecked()
         throw EWriteError();
 }
 
-FileDescriptor OpenForReading(const std::string& fileName)
+FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
 {
-    FileDescriptor file(OpenRetrying(AT_FDCWD, fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, the open of a FIFO returns at once, writer or not, and a read without
+    // data returns EAGAIN (regular files and folders ignore the flag).
+    const int flags = O_RDONLY | O_CLOEXEC | (waiting == Waiting::Bounded ? O_NONBLOCK : 0);
+    FileDescriptor file(OpenRetrying(AT_FDCWD, fileName.c_str(), flags));
     struct stat st {};
     if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw EFOpenError(fileName);
+    // A FIFO without a writer reads as an empty file without waiting, so it is told from a
+    // pipe that ends by waiting first for data or for a writer that comes and goes; so are a
+    // terminal and a socket. What shows neither within the bound would block.
+    if (waiting == Waiting::Bounded && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) &&
+        !WaitForData(file.Get()))
         throw EFOpenError(fileName);
     return file;
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)
 {
-    ssize_t n;
-    do
-        n = ::read(fd, buffer, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        // Only a descriptor opened not to block says EAGAIN.
+        if (errno != EAGAIN || !WaitForData(fd))
+            return -1;
+    }
 }
 
 void ReportFileSizeLimitAsError()

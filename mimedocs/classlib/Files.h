@@ -31,12 +31,27 @@ private:
     int fd_ = -1;
 };
 
+// Whether reading a file may wait for data that has not come yet: a FIFO waits for a writer
+// to open it and a pipe or a terminal for its writer to write.
+enum class Waiting {
+    // As cat(1) does: a command-line tool waits as long as its input takes.
+    Unbounded,
+    // A window must not hang: a file that is not a regular file or a disk must have data (or
+    // see its writer come and go) within kMaxDataWaitMs of the open, and each later read
+    // waits at most as long. A pipe whose writer writes (a process substitution) still reads
+    // to its end; a FIFO without a writer, or one whose writer is silent, fails.
+    Bounded,
+};
+
+inline constexpr int kMaxDataWaitMs = 500;
+
 // Opens an existing file for reading; other programs may read it meanwhile. A signal during
 // an open that waits is no fault of the file, so the open is made again. EFOpenError when
 // the file cannot be opened or is a folder.
-FileDescriptor OpenForReading(const std::string& fileName);
+FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting = Waiting::Unbounded);
 
-// read(2), made again when a signal interrupts it; -1 on an error.
+// read(2), made again when a signal interrupts it; -1 on an error. On a descriptor opened
+// with Waiting::Bounded, -1 with EAGAIN once no data came for kMaxDataWaitMs.
 ssize_t ReadSome(int fd, void* buffer, std::size_t size);
 
 // Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, and so

@@ -111,9 +111,9 @@ struct FileText {
 // Reads the whole file and splits the text before its first zero byte into `lines`; other
 // programs may read the file meanwhile. The buffer is sized from the file's length and read
 // into uninitialised, a piece at a time, each piece split while it is still in the cache.
-FileText ReadWholeFile(const std::string& fileName, StringList::LineViews& lines)
+FileText ReadWholeFile(const std::string& fileName, Waiting waiting, StringList::LineViews& lines)
 {
-    const FileDescriptor file = OpenForReading(fileName);
+    const FileDescriptor file = OpenForReading(fileName, waiting);
     const int fd = file.Get();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -356,8 +356,13 @@ void StringList::Assign(const StringList& other)
 
 void StringList::LoadFromFile(const std::string& fileName)
 {
+    LoadFromFile(fileName, Waiting::Unbounded);
+}
+
+void StringList::LoadFromFile(const std::string& fileName, Waiting waiting)
+{
     LineViews lines;
-    FileText text = ReadWholeFile(fileName, lines);  // read before anything changes
+    FileText text = ReadWholeFile(fileName, waiting, lines);  // read before anything changes
     InUpdateBracket(*this, [&] {
         Clear();
         if (text.size > 0) {

@@ -17,6 +17,8 @@
 
 namespace mimedocs {
 
+enum class Waiting;  // classlib/Files.h
+
 // Root of the objects a list entry may refer to. The list never owns them.
 class TObject {
 public:
@@ -52,8 +54,10 @@ public:
     void Assign(const StringList& other);
 
     // Reads the whole file, cuts it at the first zero byte and splits it at CR, LF or CR LF.
-    // A file that cannot be opened raises EFOpenError and leaves the list as it was.
+    // A file that cannot be opened, or read to its end (with Waiting::Bounded: a FIFO without
+    // a writer, a pipe whose writer is silent), raises EFOpenError and leaves the list as it was.
     void LoadFromFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName, Waiting waiting);
     // The same split, for text already in memory.
     void SetText(std::string text);
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +128,7 @@ private slots:
     void openAskedBeforeRunnable();
     void saveAll();
     void qtTranslations();
+    void openThatWouldBlock();
 };
 
 void ViewerTest::layout()
@@ -1072,6 +1077,46 @@ void ViewerTest::qtTranslations()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     // None is made up for a language Qt has no translation for.
     QVERIFY(viewer::LoadQtTranslations(QLocale(QLocale::Yoruba)) == nullptr);
+}
+
+void ViewerTest::openThatWouldBlock()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string fifo = Bytes(dir.filePath(QStringLiteral("pipe.eml")));
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const QStringList error{QString::fromStdString("Impossible d'ouvrir le fichier " + fifo + ".")};
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    // A FIFO without a writer: the Open fails, and the window shows what it showed.
+    h.Open(fifo);
+    QCOMPARE(h.errors, error);
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+    // With a writer that writes nothing: the same, once the wait for data runs out.
+    const int silent = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(silent >= 0);
+    h.Open(fifo);
+    ::close(silent);
+    QCOMPARE(h.errors, error + error);
+
+    // A pipe that its writer fills, as a process substitution given as the start argument
+    // hands over: it opens, also when the data comes a moment later.
+    const QByteArray message = ReadBytes(QString::fromStdString(DataFile("second.eml")));
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const qsizetype half = message.size() / 2;
+        (void)!::write(ends[1], message.constData(), half);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!::write(ends[1], message.constData() + half, message.size() - half);
+        ::close(ends[1]);
+    });
+    h.form.OpenFile("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    QCOMPARE(h.errors.size(), 2);
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("summary.csv")});
 }
 
 int main(int argc, char* argv[])
