@@ -907,6 +907,13 @@ void ViewerTest::contextMenu()
                                        QStringLiteral("Save All...")}));
     QCOMPARE(h.form.ListBox1->currentRow(), 2);
     menu->close();
+    // From the keyboard's menu key, the selected item's menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QApplication::sendEvent(h.form.ListBox1, &key);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(texts(menu).size(), 3);
+    menu->close();
 
     // Below the items: only Save All; on an empty list it is off.
     std::unique_ptr<QMenu> list(h.form.NewListMenu(-1));
