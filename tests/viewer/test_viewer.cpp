@@ -129,6 +129,7 @@ private slots:
     void saveAll();
     void qtTranslations();
     void openThatWouldBlock();
+    void confirmationDefaultsToNo();
 };
 
 void ViewerTest::layout()
@@ -1124,6 +1125,24 @@ void ViewerTest::openThatWouldBlock()
     ::close(ends[0]);
     QCOMPARE(h.errors.size(), 2);
     QCOMPARE(h.Items(), QStringList{QStringLiteral("summary.csv")});
+}
+
+void ViewerTest::confirmationDefaultsToNo()
+{
+    // The window's own question (not the tests' seam): Enter takes its default, No.
+    TForm1 form;
+    form.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        seen = true;
+        QCOMPARE(box->text(), QStringLiteral("Run it?"));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!form.Confirm(QStringLiteral("Run it?")));
+    QVERIFY(seen);
 }
 
 int main(int argc, char* argv[])
