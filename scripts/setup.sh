@@ -2,12 +2,15 @@
 # Installs what the project needs from Debian's packages (only what is missing), then
 # configures and builds it in build/.
 #
-# usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot] [--no-build]
+# usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package]
+#                         [--no-build]
 #   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
 #   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
 #                      munpack, hyperfine)
 #   --with-screenshot  also Xvfb, ImageMagick, openbox and wmctrl, to take the README screenshots
 #                      (and xdotool, to drive the window by hand on a virtual display)
+#   --with-package     also what builds and checks the Debian package (dpkg-shlibdeps,
+#                      file, the AppStream and desktop-entry validators, man)
 # The sanitizer suite needs nothing more: GCC brings its own sanitizer runtime.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,8 +27,9 @@ for arg in "$@"; do
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
     --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 time linux-perf valgrind) ;;
     --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool) ;;
+    --with-package) packages+=(dpkg-dev file appstream desktop-file-utils man-db) ;;
     --no-build) build=0 ;;
-    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--no-build]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package] [--no-build]" >&2; exit 2 ;;
     esac
 done
 
