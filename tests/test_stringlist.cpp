@@ -194,6 +194,31 @@ TEST(StringListLoad, BoundedWaitingNeverHangs)
     EXPECT_EQ(Entries(plain), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(StringListLoad, FromAnOpenDescriptorReadsOnFromWhereItStands)
+{
+    // As standard input is read: a file someone has read the first line of already, then a
+    // descriptor that is not open, whose error names it as given.
+    TempDir dir;
+    WriteFile(dir.File("m.eml"), "read already\nSubject: rest\r\nbody");
+    const int fd = ::open(dir.File("m.eml").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 13, SEEK_SET), 13);
+    StringList list;
+    list.LoadFromDescriptor(fd, "-");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"Subject: rest", "body"}));
+    // The descriptor is the caller's: still open.
+    EXPECT_EQ(::close(fd), 0);
+
+    list.Add("kept");
+    try {
+        list.LoadFromDescriptor(fd, "-");
+        FAIL() << "no error for a closed descriptor";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier -");
+    }
+    EXPECT_EQ(list.Count(), 3);
+}
+
 TEST(StringListLoad, StopsReadingAtTheFirstZeroByte)
 {
     // A device that never ends gives the text before its first zero byte, at once: /dev/zero

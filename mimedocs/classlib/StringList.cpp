@@ -108,13 +108,11 @@ struct FileText {
     std::size_t size = 0;  // up to the first zero byte, if any
 };
 
-// Reads the whole file and splits the text before its first zero byte into `lines`; other
-// programs may read the file meanwhile. The buffer is sized from the file's length and read
+// Reads `fd` to its end and splits the text before its first zero byte into `lines`; `fileName`
+// names it in errors. The buffer is sized from the file's length (a guess for a pipe) and read
 // into uninitialised, a piece at a time, each piece split while it is still in the cache.
-FileText ReadWholeFile(const std::string& fileName, Waiting waiting, StringList::LineViews& lines)
+FileText ReadWholeFile(int fd, const std::string& fileName, StringList::LineViews& lines)
 {
-    const FileDescriptor file = OpenForReading(fileName, waiting);
-    const int fd = file.Get();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw EFOpenError(fileName);
@@ -361,8 +359,15 @@ void StringList::LoadFromFile(const std::string& fileName)
 
 void StringList::LoadFromFile(const std::string& fileName, Waiting waiting)
 {
+    // Other programs may read the file meanwhile.
+    const FileDescriptor file = OpenForReading(fileName, waiting);
+    LoadFromDescriptor(file.Get(), fileName);
+}
+
+void StringList::LoadFromDescriptor(int fd, const std::string& name)
+{
     LineViews lines;
-    FileText text = ReadWholeFile(fileName, waiting, lines);  // read before anything changes
+    FileText text = ReadWholeFile(fd, name, lines);  // read before anything changes
     InUpdateBracket(*this, [&] {
         Clear();
         if (text.size > 0) {

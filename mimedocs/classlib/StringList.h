@@ -58,6 +58,9 @@ public:
     // a writer, a pipe whose writer is silent), raises EFOpenError and leaves the list as it was.
     void LoadFromFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName, Waiting waiting);
+    // The same from a descriptor that is open already, such as standard input, read from where
+    // it stands to its end; `name` stands for it in the error text. The descriptor stays open.
+    void LoadFromDescriptor(int fd, const std::string& name);
     // The same split, for text already in memory.
     void SetText(std::string text);
 
