@@ -1,7 +1,6 @@
 #include "Extract.h"
 
 #include "SafeFileName.h"
-#include "classlib/Files.h"
 
 namespace mimedocs {
 
@@ -9,6 +8,12 @@ bool ExtractAttachments(const TMimeDoc& doc, const std::string& folder,
                         const ExtractionFailure& onFailure)
 {
     NewFileFolder target(folder);
+    return ExtractAttachments(doc, target, onFailure);
+}
+
+bool ExtractAttachments(const TMimeDoc& doc, NewFileFolder& target,
+                        const ExtractionFailure& onFailure)
+{
     bool all = true;
     const int count = doc.Attachments().Count();
     for (int i = 0; i < count; ++i) {

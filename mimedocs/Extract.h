@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MimeDocs.h"
+#include "classlib/Files.h"
 
 namespace mimedocs {
 
@@ -19,6 +20,9 @@ using ExtractionFailure =
 // no partial file). An attachment that cannot be written is reported to `onFailure` and the
 // others are still written; true when all were. EFOpenError when the folder cannot be opened.
 bool ExtractAttachments(const TMimeDoc& doc, const std::string& folder,
+                        const ExtractionFailure& onFailure);
+// The same into a folder that is open already.
+bool ExtractAttachments(const TMimeDoc& doc, NewFileFolder& folder,
                         const ExtractionFailure& onFailure);
 
 }  // namespace mimedocs

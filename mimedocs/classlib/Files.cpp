@@ -47,6 +47,12 @@ bool WaitForData(int fd)
     return false;
 }
 
+// One path component that names an entry of a folder, not the folder or its parent.
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 enum class Link { Made, Taken, Unsupported };
 
 // Gives the unnamed file open at `fd` the name `name` in `folder`, never over a file there.
@@ -173,6 +179,27 @@ NewFileFolder::NewFileFolder(std::string path)
         throw EFOpenError(path_);
 }
 
+NewFileFolder::NewFileFolder(std::string path, FileDescriptor folder)
+    : path_(std::move(path)), folder_(std::move(folder))
+{
+}
+
+NewFileFolder NewFileFolder::Subfolder(const std::string& name) const
+{
+    std::string path = PathOf(name);
+    if (!IsPlainName(name))
+        throw EFCreateError(path);
+    // The umask decides the mode, as for a folder made by mkdir(1).
+    if (::mkdirat(folder_.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+        throw EFCreateError(path);
+    // With O_NOFOLLOW a link opens as itself, which O_DIRECTORY then refuses.
+    FileDescriptor folder(OpenRetrying(folder_.Get(), name.c_str(),
+                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen())
+        throw EFCreateError(path);
+    return NewFileFolder(std::move(path), std::move(folder));
+}
+
 std::string NewFileFolder::PathOf(std::string_view name) const
 {
     std::string path = path_;
@@ -188,7 +215,7 @@ std::string NewFileFolder::Candidate(const std::string& name, int number) const
 
 std::string NewFileFolder::Write(const std::string& name, std::string_view bytes)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (!IsPlainName(name))
         throw EFCreateError(PathOf(name));
     std::string used;
     if (WriteUnnamed(name, bytes, used))

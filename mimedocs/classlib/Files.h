@@ -86,10 +86,16 @@ public:
     // EWriteError when the bytes could not all be stored.
     std::string Write(const std::string& name, std::string_view bytes);
 
+    // The folder `name` (a plain file name) inside this one, made if it is missing and used
+    // as it is if it exists, for new files by the same rules. A link is not followed, even to
+    // a folder. EFCreateError when it cannot be made or `name` is not a folder.
+    NewFileFolder Subfolder(const std::string& name) const;
+
     // `name` in the folder, as the user named the folder.
     std::string PathOf(std::string_view name) const;
 
 private:
+    NewFileFolder(std::string path, FileDescriptor folder);
     bool WriteUnnamed(const std::string& name, std::string_view bytes, std::string& used);
     std::string WriteNamed(const std::string& name, std::string_view bytes);
     std::string Candidate(const std::string& name, int number) const;
