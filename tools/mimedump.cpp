@@ -1,8 +1,9 @@
-// mimedump: shows what the message document makes of a mail message file, as text or as
-// JSON, or writes its attachments into a directory.
+// mimedump: shows what the message document makes of mail message files, as text or as
+// JSON, or writes their attachments into a directory.
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "DisplayText.h"
 #include "Extract.h"
 #include "Json.h"
+#include "MessageFolders.h"
 #include "MimeDocs.h"
 #include "SafeFileName.h"
 #include "Sha256.h"
@@ -20,21 +22,30 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mimedump [--json] FILE | mimedump --extract DIR FILE | mimedump --help\n";
+    "usage: mimedump [--json | --extract DIR] [--] FILE...\n"
+    "       mimedump --help | --version\n";
 
 constexpr std::string_view kHelp =
-    "Shows a mail message file as the message viewer decodes it.\n"
+    "Shows mail message files as the message viewer decodes them.\n"
     "\n"
-    "  mimedump FILE                header values, an empty line, body text, an empty\n"
-    "                               line, then one line per attachment: display name,\n"
-    "                               content type and size in bytes, tab-separated\n"
-    "  mimedump --json FILE         the same as one JSON object, with the file name,\n"
-    "                               saved name and SHA-256 digest of each attachment\n"
-    "  mimedump --extract DIR FILE  writes each attachment's decoded bytes into DIR\n"
-    "                               under its saved name, never replacing a file there\n"
+    "  mimedump FILE...                header values, an empty line, body text, an empty\n"
+    "                                  line, then one line per attachment: display name,\n"
+    "                                  content type and size in bytes, tab-separated;\n"
+    "                                  for several files, each after a line ==> FILE <==\n"
+    "  mimedump --json FILE...         the same as one JSON object on one line, with the\n"
+    "                                  file name, saved name and SHA-256 digest of each\n"
+    "                                  attachment; for several files, one line per file,\n"
+    "                                  each with a \"file\" member\n"
+    "  mimedump --extract DIR FILE...  writes each attachment's decoded bytes into DIR\n"
+    "                                  under its saved name, never replacing a file there;\n"
+    "                                  for several files, into DIR/NAME/, NAME the saved\n"
+    "                                  name of the file's own name\n"
+    "  mimedump --version              shows the version\n"
     "\n"
-    "Text that is not valid UTF-8 is read as windows-1252.\n"
-    "Exit status: 0 on success, 1 on an error, 2 on bad usage.\n";
+    "A FILE of - is standard input. Text that is not valid UTF-8 is read as windows-1252.\n"
+    "Exit status: 0 on success; 1 when a file failed (with several files, each one that\n"
+    "fails is named on standard error and the others go on); 2 on bad usage.\n"
+    "See mimedump(1) for the whole description.\n";
 
 // Standard output, written in large blocks; a failed write raises EWriteError.
 class Output {
@@ -54,13 +65,21 @@ public:
     }
     void Flush()
     {
-        mimedocs::WriteAll(STDOUT_FILENO, buffer_);
+        try {
+            mimedocs::WriteAll(STDOUT_FILENO, buffer_);
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
         buffer_.clear();
     }
+    // True once a write has failed: nothing more can be shown.
+    bool Broken() const { return broken_; }
 
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
     std::string buffer_;
+    bool broken_ = false;
 };
 
 // An entry in the text form: line ends inside it are LF, like the ones between entries.
@@ -113,9 +132,16 @@ void PrintJsonList(const mimedocs::StringList& list, Output& out)
     out.Append("]");
 }
 
-void PrintJson(const mimedocs::TMimeDoc& doc, Output& out)
+// With `file`, the object starts with a "file" member that names the message's file.
+void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file = nullptr)
 {
-    out.Append("{\"header\": ");
+    out.Append("{");
+    if (file != nullptr) {
+        out.Append("\"file\": ");
+        AppendJsonText(out, *file);
+        out.Append(", ");
+    }
+    out.Append("\"header\": ");
     PrintJsonList(doc.Header(), out);
     out.Append(", \"body\": ");
     PrintJsonList(doc.Body(), out);
@@ -141,21 +167,21 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out)
     out.Append("]}\n");
 }
 
-enum class Mode { Text, Json, Extract, Help };
+enum class Mode { Text, Json, Extract, Help, Version };
 
 struct Arguments {
     Mode mode = Mode::Text;
     std::string directory;
-    std::string file;
+    std::vector<std::string> files;
 };
 
 // False on bad usage. Options come first; "--" ends them, for a file whose name begins
-// with "-".
+// with "-". "-" alone is a file: standard input.
 bool ParseArguments(const std::vector<std::string_view>& args, Arguments& parsed)
 {
     std::size_t i = 0;
-    if (i < args.size() && args[i] == "--help") {
-        parsed.mode = Mode::Help;
+    if (i < args.size() && (args[i] == "--help" || args[i] == "--version")) {
+        parsed.mode = args[i] == "--help" ? Mode::Help : Mode::Version;
         return args.size() == 1;
     }
     if (i < args.size() && args[i] == "--json") {
@@ -168,14 +194,17 @@ bool ParseArguments(const std::vector<std::string_view>& args, Arguments& parsed
         parsed.directory = args[1];
         i = 2;
     }
-    if (i < args.size() && args[i] == "--")
-        ++i;
-    else if (i < args.size() && args[i].size() > 1 && args[i][0] == '-')
-        return false;
-    if (args.size() != i + 1)
-        return false;
-    parsed.file = args[i];
-    return true;
+    bool options = true;
+    for (; i < args.size(); ++i) {
+        if (options && args[i] == "--") {
+            options = false;
+            continue;
+        }
+        if (options && args[i].size() > 1 && args[i][0] == '-')
+            return false;
+        parsed.files.emplace_back(args[i]);
+    }
+    return !parsed.files.empty();
 }
 
 void WriteStderr(std::string_view text)
@@ -184,17 +213,104 @@ void WriteStderr(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Writes every attachment it can; each one that fails is named on standard error with its
-// error. False when any failed.
-bool Extract(const mimedocs::TMimeDoc& doc, const std::string& directory)
+void ReportError(std::string_view prefix, const std::exception& error)
 {
-    return mimedocs::ExtractAttachments(
-        doc, directory, [](int, const std::string& name, const mimedocs::Exception& error) {
-            WriteStderr(name);
-            WriteStderr(": ");
-            WriteStderr(error.what());
-            WriteStderr("\n");
-        });
+    WriteStderr(prefix);
+    WriteStderr(error.what());
+    WriteStderr("\n");
+}
+
+void Load(mimedocs::TMimeDoc& doc, const std::string& file)
+{
+    if (file == mimedump::kStandardInput)
+        doc.Source().LoadFromDescriptor(STDIN_FILENO, file);
+    else
+        doc.Source().LoadFromFile(file);
+}
+
+// Extraction writes every attachment it can; this names each one that fails on standard
+// error, after `prefix`, with its error.
+mimedocs::ExtractionFailure ReportFailedAttachment(std::string prefix)
+{
+    return [prefix = std::move(prefix)](int, const std::string& name,
+                                        const mimedocs::Exception& error) {
+        ReportError(prefix + name + ": ", error);
+    };
+}
+
+int RunOne(const Arguments& parsed, Output& out)
+{
+    int status = 0;
+    mimedocs::TMimeDoc doc;
+    Load(doc, parsed.files.front());
+    switch (parsed.mode) {
+    case Mode::Text:
+        PrintText(doc, out);
+        break;
+    case Mode::Json:
+        PrintJson(doc, out);
+        break;
+    case Mode::Extract:
+        if (!mimedocs::ExtractAttachments(doc, parsed.directory, ReportFailedAttachment({})))
+            status = 1;
+        break;
+    case Mode::Help:
+    case Mode::Version:
+        break;
+    }
+    out.Flush();
+    return status;
+}
+
+// Each file in turn: one that fails is named on standard error with its error and the others
+// go on. Output is written after each file, so that it and the errors show in their order.
+int RunMany(const Arguments& parsed, Output& out)
+{
+    std::optional<mimedocs::NewFileFolder> top;
+    std::vector<std::string> folders;
+    if (parsed.mode == Mode::Extract) {
+        top.emplace(parsed.directory);
+        folders = mimedump::MessageFolderNames(parsed.files);
+    }
+    int status = 0;
+    bool shown = false;
+    for (std::size_t i = 0; i < parsed.files.size(); ++i) {
+        const std::string& file = parsed.files[i];
+        try {
+            mimedocs::TMimeDoc doc;
+            Load(doc, file);
+            switch (parsed.mode) {
+            case Mode::Text:
+                if (shown)
+                    out.Append("\n");
+                out.Append("==> ");
+                AppendDisplayEntry(out, file);
+                out.Append(" <==\n");
+                PrintText(doc, out);
+                break;
+            case Mode::Json:
+                PrintJson(doc, out, &file);
+                break;
+            case Mode::Extract: {
+                mimedocs::NewFileFolder folder = top->Subfolder(folders[i]);
+                if (!mimedocs::ExtractAttachments(doc, folder, ReportFailedAttachment(file + ": ")))
+                    status = 1;
+                break;
+            }
+            case Mode::Help:
+            case Mode::Version:
+                break;
+            }
+            out.Flush();
+            shown = true;
+        } catch (const std::exception& error) {
+            if (out.Broken())
+                throw;
+            ReportError(file + ": ", error);
+            status = 1;
+        }
+    }
+    return status;
 }
 
 }  // namespace
@@ -211,34 +327,21 @@ int main(int argc, char** argv)
     }
     try {
         Output out;
-        if (parsed.mode == Mode::Help) {
-            out.Append(kUsage);
-            out.Append(kHelp);
+        if (parsed.mode == Mode::Help || parsed.mode == Mode::Version) {
+            if (parsed.mode == Mode::Help) {
+                out.Append(kUsage);
+                out.Append(kHelp);
+            } else {
+                out.Append("mimedump " MIMEVIEW_VERSION "\n");
+            }
             out.Flush();
             return 0;
         }
-        int status = 0;
-        mimedocs::TMimeDoc doc;
-        doc.Source().LoadFromFile(parsed.file);
-        switch (parsed.mode) {
-        case Mode::Text:
-            PrintText(doc, out);
-            break;
-        case Mode::Json:
-            PrintJson(doc, out);
-            break;
-        case Mode::Extract:
-            if (!Extract(doc, parsed.directory))
-                status = 1;
-            break;
-        case Mode::Help:
-            break;
-        }
-        out.Flush();
-        return status;
+        if (parsed.files.size() == 1)
+            return RunOne(parsed, out);
+        return RunMany(parsed, out);
     } catch (const std::exception& error) {
-        WriteStderr(error.what());
-        WriteStderr("\n");
+        ReportError({}, error);
         return 1;
     }
 }

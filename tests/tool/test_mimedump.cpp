@@ -164,10 +164,13 @@ TEST(Mimedump, BadUsageShowsTheUsageLine)
         {"--extract", "/tmp"},
         {"--frobnicate", file},
         {"-j", file},
-        {file, file},
-        {"--json", file, file},
         {"--json", "--extract", "/tmp", file},
         {"--help", file},
+        {"--version", file},
+        // Options come before the files.
+        {file, "--json"},
+        {file, file, "-x"},
+        {"--json", "--"},
     };
     for (const auto& args : runs) {
         const Result run = RunMimedump(args);

@@ -1,0 +1,29 @@
+#include "MessageFolders.h"
+
+#include <unordered_set>
+
+#include "SafeFileName.h"
+
+namespace mimedump {
+
+std::vector<std::string> MessageFolderNames(const std::vector<std::string>& files)
+{
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    std::unordered_set<std::string> taken;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string base;
+        if (files[i] != kStandardInput)
+            base = mimedocs::SavedFileName(files[i]);
+        if (base.empty())
+            base = "message-" + std::to_string(i + 1);
+        std::string name = base;
+        for (int number = 1; taken.contains(name); ++number)
+            name = mimedocs::NumberedFileName(base, number);
+        taken.insert(name);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+}  // namespace mimedump
