@@ -48,8 +48,8 @@ check "Description" field_has Description '^mail message viewer and command-line
 check "no Homepage" field_absent Homepage
 check "Recommends" field_is Recommends "media-types, tzdata"
 # Computed by dpkg-shlibdeps: versioned dependencies on the libraries the programs link.
-for library in 'libc6' 'libstdc\+\+6' 'libgcc-s1' 'libicu[0-9]+' 'libqt6core6' 'libqt6gui6' \
-    'libqt6widgets6'; do
+for library in 'libc6' 'libstdc\+\+6' 'libgcc-s1' 'libicu[0-9]+' 'libssl3' 'libqt6core6' \
+    'libqt6gui6' 'libqt6widgets6'; do
     check "Depends on $library" field_has Depends "(^|, )$library( \(>= [^)]+\))?(,|$)"
 done
 
@@ -76,8 +76,12 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 check "desktop-file-validate" desktop-file-validate "$unpacked/usr/share/applications/mimeview.desktop"
-check "appstreamcli validate" appstreamcli validate --no-net \
-    "$unpacked/usr/share/metainfo/org.example.mimeview.metainfo.xml" >/dev/null
+quietly() {  # runs a validator, showing what it said only when it fails
+    local said
+    said=$("$@" 2>&1) || { echo "$said" >&2; return 1; }
+}
+check "appstreamcli validate" quietly appstreamcli validate --no-net \
+    "$unpacked/usr/share/metainfo/org.example.mimeview.metainfo.xml"
 man_page_is_clean() {  # man's warnings (as lintian asks for them) on the page, and its NAME line
     local warnings
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null)
@@ -87,7 +91,7 @@ man_page_is_clean() {  # man's warnings (as lintian asks for them) on the page, 
 for page in mimedump mimeview; do
     check "man page $page" man_page_is_clean "$unpacked/usr/share/man/man1/$page.1.gz" "$page"
 done
-check "mimedump runs" [ "$("$unpacked/usr/bin/mimedump" --help | head -1 | cut -c1-16)" = "usage: mimedump " ]
+check "mimedump --version" [ "$("$unpacked/usr/bin/mimedump" --version)" = "mimedump $version" ]
 
 echo "package: $deb"
 echo "package: $passed checks passed, $failed failed"

@@ -77,8 +77,12 @@ for page in mimedump mimeview; do
     check "man $page" output_has "^ +$page +- " env MANWIDTH=80 man "$page"
 done
 check "desktop entry" desktop-file-validate /usr/share/applications/mimeview.desktop
-check "metainfo" appstreamcli validate --no-net \
-    /usr/share/metainfo/org.example.mimeview.metainfo.xml >/dev/null
+quietly() {  # runs a validator, showing what it said only when it fails
+    local said
+    said=$("$@" 2>&1) || { echo "$said" >&2; return 1; }
+}
+check "metainfo" quietly appstreamcli validate --no-net \
+    /usr/share/metainfo/org.example.mimeview.metainfo.xml
 
 "${sudo[@]}" apt-get purge -y -q mimeview | sed '/^(Reading database/d'
 installed=0
