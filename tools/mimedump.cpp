@@ -209,6 +209,9 @@ bool ParseArguments(const std::vector<std::string_view>& args, Arguments& parsed
 
 void WriteStderr(std::string_view text)
 {
+    // An empty view may have no data at all, which fwrite must not be given.
+    if (text.empty())
+        return;
     // Nothing sensible is left to do if standard error itself fails.
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
