@@ -199,7 +199,7 @@ TEST(StringListLoad, FromAnOpenDescriptorReadsOnFromWhereItStands)
     // As standard input is read: a file someone has read the first line of already, then a
     // descriptor that is not open, whose error names it as given.
     TempDir dir;
-    WriteFile(dir.File("m.eml"), "read already\nSubject: rest\r\nbody");
+    testsupport::WriteFile(dir.File("m.eml"), "read already\nSubject: rest\r\nbody");
     const int fd = ::open(dir.File("m.eml").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 13, SEEK_SET), 13);
