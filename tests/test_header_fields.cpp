@@ -28,7 +28,7 @@ TEST_F(HeaderFields, EncodedFoldedFieldsAndTheDate)
     ParseFile("headers-folded.eml");
     EXPECT_EQ(Header(), (Strings{
                             "SUBJECT=R\xc3\xa9union du lundi",
-                            "FROM=Andr\xe9 <andre@example.fr>",
+                            "FROM=Andr\xc3\xa9 <andre@example.fr>",
                             "TO=Alice <alice@example.org>,\tBob <bob@example.org>",
                             "DATE=" + Shown(2026, 12, 21, 9, 0, 0),
                             "GMTDate=Mon, 21 Dec 2026 10:00:00 +0100",

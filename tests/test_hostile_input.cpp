@@ -293,8 +293,8 @@ TEST_F(HostileInput, EncodedWordsOfAMegabyte)
     const std::string otherCharset = Repeat("=?x?Q?=", kMiB / 7);
     const std::vector<Case> cases = {
         {"=?UTF-8?B?" + payload.encoded + "?=", payload.decoded},
-        {"=?ISO-8859-1?Q?" + Repeat("=E9_", kMiB / 4) + "?=", Repeat("\xe9 ", kMiB / 4)},
-        {"=?UTF-7?Q?+" + Repeat("AOkA6QDp", kMiB / 8) + "-?=", Repeat("\xe9", 3 * kMiB / 8)},
+        {"=?ISO-8859-1?Q?" + Repeat("=E9_", kMiB / 4) + "?=", Repeat("\xc3\xa9 ", kMiB / 4)},
+        {"=?UTF-7?Q?+" + Repeat("AOkA6QDp", kMiB / 8) + "-?=", Repeat("\xc3\xa9", 3 * kMiB / 8)},
         {Repeat("=?UTF-8?Q?a?= ", kMiB / 14), std::string(kMiB / 14, 'a') + " "},
         {unclosed, unclosed},
         {otherCharset, otherCharset},

@@ -5,6 +5,7 @@
 
 #include "classlib/Ascii.h"
 #include "decoders/Base64.h"
+#include "decoders/Charset.h"
 #include "decoders/QuotedPrintable.h"
 
 namespace mimedocs {
@@ -13,30 +14,38 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsBlankRun(std::string_view text)
 {
     return text.find_first_not_of(" \t\r\n") == npos;
 }
 
-enum class Charset { Other, Bytes, Utf7 };
-
-// Bytes as they are for the ISO charsets and for UTF-8, this system's own code page.
-Charset ClassifyCharset(std::string_view name)
+void AppendUtf8(std::string& out, char32_t cp)
 {
-    if (StartsWithNoCase(name, "ISO") || StartsWithNoCase(name, "UTF-8"))
-        return Charset::Bytes;
-    if (StartsWithNoCase(name, "UTF-7"))
-        return Charset::Utf7;
-    return Charset::Other;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The charset of a word, without an RFC 2231 language tag ("UTF-8*en").
+Charset WordCharset(std::string_view name)
+{
+    return ResolveCharset(name.substr(0, name.find('*')));
 }
 
 struct EncodedWord {
-    Charset charset;
+    std::string_view charset;
     char letter;            // upper-cased
     std::string_view text;  // the encoded text between "?X?" and "?="
     std::size_t end;        // just past the closing "?="
@@ -77,8 +86,7 @@ std::optional<EncodedWord> ReadWord(std::string_view s, std::size_t start, Close
         return std::nullopt;
     const std::size_t textStart = q + 3;
     const std::size_t r = close.From(textStart);
-    EncodedWord word{ClassifyCharset(s.substr(charsetStart, q - charsetStart)),
-                     UpperAscii(s[q + 1]), {}, npos};
+    EncodedWord word{s.substr(charsetStart, q - charsetStart), UpperAscii(s[q + 1]), {}, npos};
     if (r != npos) {
         word.text = s.substr(textStart, r - textStart);
         word.end = r + 2;
@@ -86,7 +94,7 @@ std::optional<EncodedWord> ReadWord(std::string_view s, std::size_t start, Close
     return word;
 }
 
-std::string DecodeWordText(const EncodedWord& word)
+std::string DecodeWordText(const EncodedWord& word, const Charset& charset)
 {
     std::string bytes;
     if (word.letter == 'B') {
@@ -101,7 +109,7 @@ std::string DecodeWordText(const EncodedWord& word)
         text += '=';
         bytes = DecodeQuotedPrintable(text);
     }
-    return word.charset == Charset::Utf7 ? DecodeUTF7(bytes) : bytes;
+    return charset.kind == Charset::Kind::Utf7 ? DecodeUTF7(bytes) : DecodeCharset(bytes, charset);
 }
 
 }  // namespace
@@ -120,7 +128,10 @@ std::string DecodeHeaderWords(std::string_view text)
             search = start + 2;
             continue;
         }
-        if ((word->letter != 'B' && word->letter != 'Q') || word->charset == Charset::Other) {
+        const Charset charset = word->letter == 'B' || word->letter == 'Q'
+                                    ? WordCharset(word->charset)
+                                    : Charset{};
+        if (!charset.Known()) {
             search = word->end;
             continue;
         }
@@ -128,7 +139,7 @@ std::string DecodeHeaderWords(std::string_view text)
         const std::string_view gap = text.substr(copied, start - copied);
         if (!(afterDecoded && IsBlankRun(gap)))
             out += gap;
-        out += DecodeWordText(*word);
+        out += DecodeWordText(*word, charset);
         copied = search = word->end;
         afterDecoded = true;
     }
@@ -167,10 +178,22 @@ std::string DecodeUTF7(std::string_view text)
 std::string NarrowUTF16(std::string_view bytes)
 {
     std::string out;
-    for (std::size_t i = 1; i < bytes.size(); i += 2) {
-        if (bytes[i] == '\0')
-            break;
-        out += bytes[i];
+    out.reserve(bytes.size() / 2 * 3);
+    auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) << 8 |
+                                     static_cast<unsigned char>(bytes[i + 1]));
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t k = 0; k < units; ++k) {
+        char32_t cp = unit(2 * k);
+        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units && unit(2 * k + 2) >= 0xDC00 &&
+            unit(2 * k + 2) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(2 * k + 2) - 0xDC00);
+            ++k;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;  // half of a pair
+        }
+        AppendUtf8(out, cp);
     }
     return out;
 }

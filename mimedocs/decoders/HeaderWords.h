@@ -6,13 +6,16 @@
 
 namespace mimedocs {
 
-// Decodes every well-formed =?charset?B|Q?text?= whose charset begins with "ISO" or "UTF-8"
-// (to its bytes) or "UTF-7" (through DecodeUTF7); everything else stays as written.
+// Decodes every well-formed =?charset?B|Q?text?= of a known charset into UTF-8: UTF-7 words
+// through DecodeUTF7, the others through DecodeCharset (UTF-8 words keep their bytes).
+// Words of an unknown charset, malformed words and the text around them stay as written.
 std::string DecodeHeaderWords(std::string_view text);
 
+// UTF-7 text (RFC 2152) as UTF-8; a base64 run ends at "-" or at the end of the text only.
 std::string DecodeUTF7(std::string_view text);
 
-// The low byte of each big-endian 16-bit unit, up to the first unit whose low byte is 0.
+// Big-endian UTF-16 units as UTF-8: surrogate pairs joined, a lone half of a pair U+FFFD,
+// an odd last byte dropped.
 std::string NarrowUTF16(std::string_view bytes);
 
 }  // namespace mimedocs
