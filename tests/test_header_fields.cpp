@@ -71,6 +71,8 @@ TEST_F(HeaderFields, ScanRules)
          "Subject: one\nFrom: f\nSubject: \n two\n\n", {"FROM=f", "SUBJECT= two"}},
         {"a folded date is read whole", "Date: Mon, 21 Dec 2026\n 10:00:00 +0000\n\n",
          {"DATE=" + Shown(2026, 12, 21, 10, 0, 0), "GMTDate=Mon, 21 Dec 2026 10:00:00 +0000"}},
+        {"a date folded before a tab", "Date: Mon, 21 Dec 2026\n\t10:00:00 +0200\n\n",
+         {"DATE=" + Shown(2026, 12, 21, 8, 0, 0), "GMTDate=Mon, 21 Dec 2026\t10:00:00 +0200"}},
         {"only the top-level header section", "X: 1\n\nFrom: in the body\n", {}},
     };
     for (const auto& c : cases) {

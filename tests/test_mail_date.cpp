@@ -136,6 +136,26 @@ TEST_F(MailDateTest, ReadsTheFieldsOfTheDateText)
     });
 }
 
+TEST_F(MailDateTest, TabsSeparateLikeSpacesAndThreeDigitYearsCountFrom1900)
+{
+    SetZone("UTC");
+    ExpectLocal({
+        // A folded Date field keeps the tab of its continuation line.
+        {"Mon, 21 Dec 2026\t10:00:00 +0200", "2026-12-21 08:00:00"},
+        {"Mon,\t21 Dec 2026 10:00:00 +0000", "2026-12-21 10:00:00"},
+        {"Mon, \t 21\tDec\t2026 10:00:00\t-0500", "2026-12-21 15:00:00"},
+        {"\t21 Dec 2026 10:00:00 +0000", "2026-12-21 10:00:00"},
+        // RFC 5322 4.3: three digits, leading zeros included, count from 1900.
+        {"1 Jan 101 00:00:00 +0000", "2001-01-01 00:00:00"},
+        {"1 Jan 049 00:00:00 +0000", "1949-01-01 00:00:00"},
+        {"1 Jan 000 00:00:00 +0000", "1900-01-01 00:00:00"},
+        {"1 Jan 999 00:00:00 +0000", "2899-01-01 00:00:00"},
+        // One, two or four digits keep the two-digit rule for values below 100.
+        {"1 Jan 7 00:00:00 +0000", "2007-01-01 00:00:00"},
+        {"1 Jan 0049 00:00:00 +0000", "2049-01-01 00:00:00"},
+    });
+}
+
 TEST_F(MailDateTest, ZonesAreCombinedInMinutes)
 {
     SetZone("UTC");

@@ -26,9 +26,13 @@ struct DateCursor {
     char At() const { return pos < text.size() ? text[pos] : '\0'; }
     void Advance() { ++pos; }
 
+    // A folded field keeps the tab that began its continuation line: it separates like a
+    // space.
+    static bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
     void SkipSpaces()
     {
-        while (pos < text.size() && text[pos] == ' ')
+        while (pos < text.size() && IsBlank(text[pos]))
             ++pos;
     }
 
@@ -108,7 +112,7 @@ DateTime ParseMailDate(std::string_view text)
     c.SkipDash();
 
     std::string monthName;
-    while (c.pos < text.size() && c.At() != ' ' && c.At() != '-') {
+    while (c.pos < text.size() && !DateCursor::IsBlank(c.At()) && c.At() != '-') {
         monthName += UpperAscii(c.At());
         c.Advance();
     }
@@ -116,8 +120,12 @@ DateTime ParseMailDate(std::string_view text)
     c.SkipSpaces();
     c.SkipDash();
 
+    const std::size_t yearStart = c.pos;
     std::uint16_t year = c.ReadNumber();
-    if (year < 50)
+    // RFC 5322 4.3: a year of three digits counts from 1900 ("101" is 2001, "049" 1949).
+    if (c.pos - yearStart == 3)
+        year += 1900;
+    else if (year < 50)
         year += 2000;
     else if (year < 100)
         year += 1900;
