@@ -2,10 +2,12 @@
 // its body lines become parts, an attachment, or text for Body.
 #include <string>
 
+#include "FieldParameters.h"
 #include "HeaderLine.h"
 #include "MimeDocs.h"
 #include "classlib/HugePages.h"
 #include "decoders/Base64.h"
+#include "decoders/Charset.h"
 #include "decoders/HeaderWords.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
@@ -20,7 +22,7 @@ constexpr int kMaxMultipartDepth = 32;
 
 // The text after `key` up to the end of the line; a value in double quotes is cut before
 // its closing quote (none gives an empty value). Nothing is trimmed.
-std::string_view ParameterValue(std::string_view line, std::string_view key)
+std::string_view TextAfterKey(std::string_view line, std::string_view key)
 {
     const auto at = line.find(key);
     if (at == std::string_view::npos)
@@ -50,18 +52,24 @@ TransferEncoding EncodingOfLine(std::string_view line)
 
 enum class Delimiter { None, Open, Close };
 
+// `boundary` is the delimiter line, "--" included; "--" alone when the entity named none.
 Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 {
     // Most body lines fail on their first character, before any comparison.
     if (!boundary.empty() && (line.empty() || line.front() != boundary.front()))
         return Delimiter::None;
-    auto kind = [boundary](std::string_view text) {
+    const bool named = boundary.size() > 2;
+    auto kind = [boundary, named](std::string_view text) {
         if (!text.starts_with(boundary))
             return Delimiter::None;
         const auto rest = text.substr(boundary.size());
         if (rest.empty())
             return Delimiter::Open;
-        return rest == "--" ? Delimiter::Close : Delimiter::None;
+        // RFC 2046 5.1.1: the boundary need only appear whole at the start of the line, so
+        // text after a closing delimiter does not hide it.
+        if (named ? rest.starts_with("--") : rest == "--")
+            return Delimiter::Close;
+        return Delimiter::None;
     };
     const Delimiter exact = kind(line);
     if (exact != Delimiter::None)
@@ -82,48 +90,108 @@ void DecodeUUBlock(Lines lines, MemoryStream& out)
 std::string ExtractName(std::string_view line)
 {
     // Mailers write non-ASCII file names as RFC 2047 encoded words.
-    return DecodeHeaderWords(ParameterValue(line, "name="));
+    return DecodeHeaderWords(TextAfterKey(line, "name="));
 }
 
-void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth)
-{
-    std::string contentType = "TEXT/PLAIN";
-    std::string name;
-    bool multipart = false;
-    TransferEncoding encoding = encNone;
-    std::string boundary;
+namespace {
 
-    for (std::size_t i = 0; i < headerLines.size(); ++i) {
+// Where a field stands among an entity's header lines: [first, end), its continuation
+// lines included, and its text on the first line.
+struct FieldLines {
+    std::size_t first = 0, end = 0;
+    std::string_view text;
+};
+
+UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
+{
+    return UnfoldedField(field.text, headerLines.subspan(field.first + 1, field.end - field.first - 1));
+}
+
+// A name from a parameter: RFC 2231 values come decoded, others may hold encoded words.
+std::string NameFrom(const std::optional<ParameterValue>& value)
+{
+    if (!value)
+        return {};
+    return value->extended ? value->text : DecodeHeaderWords(value->text);
+}
+
+}  // namespace
+
+void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+                           std::string_view defaultType)
+{
+    // The last Content-Type, Content-Transfer-Encoding and Content-Disposition fields count.
+    std::optional<FieldLines> contentType, lastMultipart, transferEncoding, disposition;
+    bool multipart = false;
+    for (std::size_t i = 0; i < headerLines.size();) {
         const std::string_view line = headerLines[i];
-        if (const auto field = FieldText(line, "CONTENT-TYPE")) {
-            const std::string_view type = field->substr(0, field->find(';'));
-            contentType = UpperAscii(type);
-            name = ExtractName(line);
-            // A name folded onto the next line (a continuation of the header) still counts.
-            if (name.empty() && i + 1 < headerLines.size())
-                name = ExtractName(headerLines[i + 1]);
-            if (contentType.find("MULTIPART") != std::string::npos)
+        std::size_t end = i + 1;
+        while (end < headerLines.size() && IsContinuationLine(headerLines[end]))
+            ++end;
+        if (const auto text = FieldText(line, "CONTENT-TYPE")) {
+            contentType = FieldLines{i, end, *text};
+            // Once a multipart type is seen the entity stays multipart; its boundary is that
+            // field's own.
+            if (UpperAscii(FieldToken(Unfold(headerLines, *contentType).Text())).find("MULTIPART") !=
+                std::string::npos) {
                 multipart = true;
-        } else if (FieldText(line, "CONTENT-TRANSFER-ENCODING")) {
-            encoding = EncodingOfLine(line);
+                lastMultipart = contentType;
+            }
+        } else if (const auto encodingText = FieldText(line, "CONTENT-TRANSFER-ENCODING")) {
+            transferEncoding = FieldLines{i, end, *encodingText};
+        } else if (const auto dispositionText = FieldText(line, "CONTENT-DISPOSITION")) {
+            disposition = FieldLines{i, end, *dispositionText};
         }
-        if (multipart && line.find("boundary=") != std::string_view::npos)
-            boundary = "--" + std::string(ParameterValue(line, "boundary="));
+        i = end;
     }
 
-    if (multipart && multipartDepth < kMaxMultipartDepth)
-        ParseMultipart(boundary, bodyLines, multipartDepth + 1);
-    else if (contentType != "TEXT/PLAIN")
-        AddAttachment(contentType, std::move(name), encoding, bodyLines);
-    else
-        AddPlainText(encoding, bodyLines);
+    std::string type(defaultType);
+    std::string name;
+    std::string charset;
+    if (contentType) {
+        const UnfoldedField field = Unfold(headerLines, *contentType);
+        type = UpperAscii(FieldToken(field.Text()));
+        const FieldParameters parameters(field.Text());
+        name = NameFrom(parameters.Find("name"));
+        if (const auto value = parameters.Find("charset"))
+            charset = value->text;
+    }
+    bool attachmentDisposition = false;
+    if (disposition) {
+        const UnfoldedField field = Unfold(headerLines, *disposition);
+        attachmentDisposition = SameTextAscii(FieldToken(field.Text()), "attachment");
+        // RFC 2183 2.3: the disposition's file name comes before the type's name.
+        std::string fileName = NameFrom(FieldParameters(field.Text()).Find("filename"));
+        if (!fileName.empty())
+            name = std::move(fileName);
+    }
+    // Some mailers wrap a parameter onto the next line without the leading blank.
+    if (name.empty() && contentType && contentType->end < headerLines.size())
+        name = ExtractName(headerLines[contentType->end]);
+    const TransferEncoding encoding =
+        transferEncoding ? EncodingOfLine(Unfold(headerLines, *transferEncoding).Text()) : encNone;
+
+    if (multipart && multipartDepth < kMaxMultipartDepth) {
+        std::string boundary;
+        const UnfoldedField field = Unfold(headerLines, *lastMultipart);
+        if (const auto value = FieldParameters(field.Text()).Find("boundary"))
+            boundary = "--" + value->text;
+        // RFC 2046 5.1.5: a part of a digest without a Content-Type is a message.
+        ParseMultipart(boundary, bodyLines, multipartDepth + 1,
+                       type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
+    } else if (type != "TEXT/PLAIN" || attachmentDisposition) {
+        AddAttachment(type, std::move(name), encoding, bodyLines);
+    } else {
+        AddPlainText(encoding, ResolveCharset(charset), bodyLines);
+    }
 }
 
 // Splits a multipart body at its delimiter lines. The lines before the first delimiter (the
-// preamble) are an entity without header lines, that is plain text; the epilogue after the
-// closing delimiter is dropped. A part's header lines run from a delimiter to the first empty
+// preamble) are an entity without header lines, that is plain text; a part without a
+// Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A part's header lines run from a delimiter to the first empty
 // line, its body from there to the next delimiter, so both are runs of the body's own lines.
-void TMimeDoc::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth)
+void TMimeDoc::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+                              std::string_view partType)
 {
     bool bodyMode = true;
     std::size_t headStart = 0, headEnd = 0;  // part header lines [headStart, headEnd)
@@ -138,7 +206,8 @@ void TMimeDoc::ParseMultipart(std::string_view boundary, Lines bodyLines, int mu
             if (kind == Delimiter::None)
                 continue;
             ParseEntity(bodyLines.subspan(headStart, headEnd - headStart),
-                        bodyLines.subspan(partStart, i - partStart), multipartDepth);
+                        bodyLines.subspan(partStart, i - partStart), multipartDepth,
+                        sawDelimiter ? partType : "TEXT/PLAIN");
             headStart = headEnd = i + 1;
             bodyMode = false;
             sawDelimiter = true;
@@ -150,10 +219,11 @@ void TMimeDoc::ParseMultipart(std::string_view boundary, Lines bodyLines, int mu
             headEnd = i + 1;
         }
     }
-    // A message cut short after a part's delimiter still shows that last part.
-    if (bodyMode && sawDelimiter && !lastWasClosing)
+    // A message cut short after a part's delimiter still shows that last part, also when it
+    // ends among the part's header lines (with an empty body then).
+    if (sawDelimiter && !lastWasClosing)
         ParseEntity(bodyLines.subspan(headStart, headEnd - headStart),
-                    bodyLines.subspan(partStart), multipartDepth);
+                    bodyMode ? bodyLines.subspan(partStart) : Lines(), multipartDepth, partType);
 }
 
 void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
@@ -198,14 +268,52 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
     attachments_.AddObject(record.DisplayName(), &record);
 }
 
-// Text for Body. A base64 or quoted-printable entity gives one entry of its decoded text,
-// with its CR LF line breaks. A uuencoded file between a "begin 6.." line and an "end" line
-// is cut out of the text into an attachment of its own, leaving a note in its place.
-void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
+namespace {
+
+// The file name of a "begin 6.." line: what follows the first space after "begin 6" (for
+// "begin 644 name", the name).
+std::string EmbeddedFileName(std::string_view beginLine)
 {
+    const std::string_view rest = beginLine.substr(6);
+    const auto space = rest.find(' ');
+    return std::string(space == std::string_view::npos ? rest : rest.substr(space + 1));
+}
+
+std::string Converted(std::string_view text, const Charset& charset)
+{
+    std::string out;
+    DecodeCharsetAppend(text, charset, out);
+    return out;
+}
+
+}  // namespace
+
+// Text for Body, converted from its charset to UTF-8 (uuencoded files cut out of it are
+// not). A base64 or quoted-printable entity gives one entry of its decoded text, with its
+// CR LF line breaks. A uuencoded file between a "begin 6.." line and an "end" line is cut
+// out of the text into an attachment of its own, leaving a note in its place.
+void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines)
+{
+    const bool decodes = encoding == encQuotedPrintable || encoding == encBase64;
+    // Whether the text converts is decided on the entity's whole text: for lines taken as
+    // they stand that is known before the first one is added ...
+    bool convertLines = false;
+    if (!decodes && charset.Known() && charset.kind != Charset::Kind::Utf8) {
+        TextShape shape;
+        for (const auto line : bodyLines)
+            shape.Add(line);
+        convertLines = !KeepsBytes(charset, shape);
+    }
+    // ... decoded text and the notes between its pieces wait until it is all decoded.
+    struct Pending {
+        std::string text;
+        bool decoded;
+    };
+    std::vector<Pending> pending;
+
     std::string decoded;
     // Room for the whole body's text at once, so that a large one is not copied as it grows.
-    if (encoding == encQuotedPrintable || encoding == encBase64) {
+    if (decodes) {
         decoded.reserve(encoding == encBase64 ? Base64DecodedBound(bodyLines)
                                               : QuotedPrintableDecodedBound(bodyLines));
         AdviseHugePages(decoded.data(), decoded.capacity());
@@ -214,9 +322,15 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
     Base64State base64;
     auto flush = [&] {
         if (decodedOpen)
-            body_.AddOwned(std::move(decoded));
-        decoded.clear();
+            pending.push_back({std::move(decoded), true});
+        decoded = std::string();
         decodedOpen = false;
+    };
+    auto addNote = [&](std::string note) {
+        if (decodes)
+            pending.push_back({std::move(note), false});
+        else
+            body_.AddOwned(std::move(note));
     };
     auto addText = [&](TransferEncoding textEncoding, std::string_view line) {
         switch (textEncoding) {
@@ -229,7 +343,10 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
             decodedOpen = true;
             break;
         default:
-            body_.Add(line);
+            if (convertLines)
+                body_.AddOwned(Converted(line, charset));
+            else
+                body_.Add(line);
             break;
         }
     };
@@ -243,9 +360,6 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
     for (std::size_t i = 0; i < bodyLines.size(); ++i) {
         const std::string_view line = bodyLines[i];
         if (encoding != encUUEncode && line.starts_with("begin 6")) {
-            const std::string_view rest = line.substr(6);
-            const auto space = rest.find(' ');
-            embeddedName = std::string(space == std::string_view::npos ? rest : rest.substr(space + 1));
             savedEncoding = encoding;
             encoding = encUUEncode;
         }
@@ -254,8 +368,12 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
             continue;
         }
         if (line != "end") {
-            if (blockStart == kNoBlock)
+            // Under a uuencode transfer encoding the block's first line stands in for the
+            // "begin" line, and names the file when it is one.
+            if (blockStart == kNoBlock) {
                 blockStart = i;
+                embeddedName = line.starts_with("begin 6") ? EmbeddedFileName(line) : std::string();
+            }
             continue;
         }
         flush();
@@ -265,13 +383,21 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, Lines bodyLines)
         attachments_.AddObject(record.DisplayName(), &record);
         blockStart = kNoBlock;
         encoding = savedEncoding;
-        body_.Add("<included file:" + embeddedName + ">");
+        addNote("<included file:" + embeddedName + ">");
     }
     // A block that never met its "end" line is text after all.
     if (blockStart != kNoBlock)
         for (auto line : bodyLines.subspan(blockStart))
             addText(savedEncoding, line);
     flush();
+
+    TextShape shape;
+    for (const Pending& entry : pending)
+        if (entry.decoded)
+            shape.Add(entry.text);
+    const bool convert = !KeepsBytes(charset, shape);
+    for (Pending& entry : pending)
+        body_.AddOwned(convert && entry.decoded ? Converted(entry.text, charset) : std::move(entry.text));
 }
 
 }  // namespace mimedocs

@@ -11,8 +11,7 @@ namespace mimedocs {
 
 bool HeaderFieldScan::Take(std::string_view line)
 {
-    // RFC 5322 2.2.3: a line that begins with white space continues the field above it.
-    if (field_ != Field::None && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    if (field_ != Field::None && IsContinuationLine(line)) {
         text_.append(line);
         folded_ = true;
         return true;

@@ -1,23 +1,69 @@
 // Header lines as the parser reads them: the header-field scan and the entity parser share
-// this one rule.
+// these rules.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "classlib/Ascii.h"
+#include "decoders/Lines.h"
 
 namespace mimedocs {
 
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+inline std::string_view SkipBlanks(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+// RFC 5322 2.2.3: a line that begins with a space or a tab continues the field before it.
+inline bool IsContinuationLine(std::string_view line)
+{
+    return !line.empty() && IsBlank(line.front());
+}
+
 // The text of field `upperName` (given in upper case, matched in any case) when `line` is
-// that field: the line's name is the text before its first ": ", and the text starts right
-// after that ": ". nullopt when the line is another field or has no ": ".
+// that field (RFC 5322 2.2): the name, a colon, then the text after any spaces and tabs.
+// nullopt when the line is another field or has no colon after the name.
 inline std::optional<std::string_view> FieldText(std::string_view line, std::string_view upperName)
 {
-    if (line.size() < upperName.size() + 2 || line.substr(upperName.size(), 2) != ": " ||
+    if (line.size() <= upperName.size() || line[upperName.size()] != ':' ||
         !SameTextAscii(line.substr(0, upperName.size()), upperName))
         return std::nullopt;
-    return line.substr(upperName.size() + 2);
+    return SkipBlanks(line.substr(upperName.size() + 1));
 }
+
+// A field's text with its continuation lines joined on (line breaks dropped, their leading
+// white space kept). A field of one line is read in place; only a folded one is copied.
+class UnfoldedField {
+public:
+    UnfoldedField() = default;
+    UnfoldedField(std::string_view text, Lines continuation)
+    {
+        if (continuation.empty()) {
+            view_ = text;
+            return;
+        }
+        joined_ = text;
+        for (const std::string_view line : continuation)
+            joined_ += line;
+        folded_ = true;
+    }
+
+    std::string_view Text() const { return folded_ ? std::string_view(joined_) : view_; }
+
+private:
+    std::string_view view_;
+    std::string joined_;
+    bool folded_ = false;
+};
 
 }  // namespace mimedocs

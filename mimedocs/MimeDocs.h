@@ -13,6 +13,7 @@
 #include "classlib/Errors.h"
 #include "classlib/MemoryStream.h"
 #include "classlib/StringList.h"
+#include "decoders/Charset.h"
 #include "decoders/Lines.h"
 
 namespace mimedocs {
@@ -75,11 +76,13 @@ public:
     void ParseSource();
 
 private:
-    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth);
-    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth);
+    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+                     std::string_view defaultType = "TEXT/PLAIN");
+    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+                        std::string_view partType);
     void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,
                        Lines bodyLines);
-    void AddPlainText(TransferEncoding encoding, Lines bodyLines);
+    void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
     TAttachment& NewAttachment(std::string contentType, std::string fileName);
 
     StringList source_;

@@ -266,7 +266,7 @@ TEST_F(HostileInput, BoundariesAndNamesOfAMegabyte)
         for (int i = 0; i < 50; ++i)
             m += "--" + boundary.substr(1) + "\n";
         m += "--" + boundary + " \t\n"  // a delimiter may carry trailing blanks
-             "Content-Type: application/pdf\n"
+             "Content-Type: application/pdf;\n"
              " name=" + name + "\n\n"
              "second\n"
              "--" + boundary + "--\n";
@@ -319,15 +319,16 @@ TEST_F(HostileInput, DatesOfAMegabyte)
     const std::vector<Case> cases = {
         {std::string(kMiB, '7'), false},  // the day wraps at 16 bits, to 7281
         {"1 " + std::string(kMiB, 'J') + " 2026", true},  // an unknown month is January
-        {std::string(kMiB, ' ') + valid, true},
+        {std::string(kMiB, '\t') + valid, true},
         {valid + std::string(kMiB, ' '), true},
         {"21 Dec 2026 10:00:00 " + std::string(kMiB, 'Z'), true},  // an unknown zone is +0000
         {std::string(kMiB, ',') + " 1 Jan 2026", false},  // the weekday ends at the first comma
         {std::string(kMiB, '-'), false},
     };
     for (const Case& c : cases) {
+        // The blanks after the colon are not part of the field's text.
         Parse("Date: " + c.date + "\n\nbody\n");
-        EXPECT_TRUE(doc.Header().Value("GMTDate") == c.date);
+        EXPECT_TRUE(doc.Header().Value("GMTDate") == c.date.substr(c.date.find_first_not_of('\t')));
         EXPECT_EQ(doc.Header().IndexOfName("DATE") >= 0, c.converts) << c.date.substr(0, 40);
         EXPECT_EQ(Body(), Strings{"body"});
     }

@@ -68,7 +68,7 @@ protected:
 TEST_F(MimedumpExtract, NamesFilesSafelyAndNumbersClashes)
 {
     // Attachments: report.pdf twice, "../../escape.txt", "..\..\win.ini", and a
-    // uuencoded block without a name.
+    // uuencoded block named by its "begin" line.
     const ChildRun run = Extract("dump-extract.eml");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -78,7 +78,7 @@ TEST_F(MimedumpExtract, NamesFilesSafelyAndNumbersClashes)
         {"report-1.pdf", "second\n"},
         {"escape.txt", "escape\n"},
         {"win.ini", "win\n"},
-        {"attachment-5", "Hi!"},
+        {"hi.txt", "Hi!"},
     };
     EXPECT_EQ(Tree(out), expected);
     // Nothing landed beside or above the target folder.
@@ -104,7 +104,7 @@ TEST_F(MimedumpExtract, NeverReplacesAFileNorFollowsALink)
         {"escape-1.txt", "escape\n"},
         {"win.ini", "-> ../nowhere"},
         {"win-1.ini", "win\n"},
-        {"attachment-5", "Hi!"},
+        {"hi.txt", "Hi!"},
     };
     EXPECT_EQ(Tree(out), expected);
     EXPECT_EQ(ReadFile(temp.File("target")), "target");
@@ -114,7 +114,7 @@ TEST_F(MimedumpExtract, NeverReplacesAFileNorFollowsALink)
     EXPECT_EQ(Extract("dump-extract.eml").status, 0);
     EXPECT_EQ(ReadFile(out + "/report-3.pdf"), "first\n");
     EXPECT_EQ(ReadFile(out + "/report-4.pdf"), "second\n");
-    EXPECT_EQ(ReadFile(out + "/attachment-5-1"), "Hi!");
+    EXPECT_EQ(ReadFile(out + "/hi-1.txt"), "Hi!");
 }
 
 TEST_F(MimedumpExtract, FolderThatCannotBeOpenedIsAnError)
@@ -148,7 +148,7 @@ TEST_F(MimedumpExtract, FileThatCannotBeCreatedIsAnError)
                        "report.pdf: " + create + "report.pdf\n"
                        "escape.txt: " + create + "escape.txt\n"
                        "win.ini: " + create + "win.ini\n"
-                       "attachment-5: " + create + "attachment-5\n");
+                       "hi.txt: " + create + "hi.txt\n");
     EXPECT_TRUE(Tree(out).empty());
 }
 
@@ -263,12 +263,22 @@ TEST_F(MimedumpExtract, HostileAttachmentNamesStayInTheChosenFolder)
         {longName, std::string(mimedocs::kMaxFileNameBytes - 4, 'L') + ".txt"},
         {longUtf8, longUtf8.substr(0, 254)},
     };
+    // Each name as a quoted string (RFC 5322 3.2.4), so that its backslashes reach the name.
+    auto quoted = [](const std::string& name) {
+        std::string out = "\"";
+        for (const char c : name) {
+            if (c == '\\' || c == '"')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
     std::string message = "Subject: names\nContent-Type: multipart/mixed; boundary=\"n\"\n\n";
     std::map<std::string, std::string> expected;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string data = "data " + std::to_string(i + 1) + "\n";
-        message += "--n\nContent-Type: application/octet-stream; name=\"" + cases[i].name +
-                   "\"\n\n" + data;
+        message += "--n\nContent-Type: application/octet-stream; name=" + quoted(cases[i].name) +
+                   "\n\n" + data;
         expected[cases[i].file] = std::string(data).insert(data.size() - 1, "\r");
     }
     message += "--n--\n";
@@ -320,7 +330,7 @@ TEST_F(MimedumpExtract, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
                        "report.pdf: " + create + "report.pdf\n"
                        "escape.txt: " + create + "escape.txt\n"
                        "win.ini: " + create + "win.ini\n"
-                       "attachment-5: " + create + "attachment-5\n");
+                       "hi.txt: " + create + "hi.txt\n");
     EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
@@ -348,7 +358,7 @@ TEST_F(MimedumpExtract, FileSystemWithoutUnnamedFilesKeepsTheSameRules)
                                 {"report-2.pdf", "second\n"},
                                 {"escape.txt", "escape\n"},
                                 {"win.ini", "win\n"},
-                                {"attachment-5", "Hi!"}}));
+                                {"hi.txt", "Hi!"}}));
 
     const std::string file = temp.File("big.eml");
     WriteFile(file, ThreeAttachments(2000));
@@ -376,7 +386,7 @@ TEST_F(MimedumpExtract, CloseThatReportsLostDataIsAWriteError)
                            "report.pdf: " + std::string(kWriteError) + "\n"
                            "escape.txt: " + std::string(kWriteError) + "\n"
                            "win.ini: " + std::string(kWriteError) + "\n"
-                           "attachment-5: " + std::string(kWriteError) + "\n") << tmpfile;
+                           "hi.txt: " + std::string(kWriteError) + "\n") << tmpfile;
         EXPECT_TRUE(Tree(folder).empty()) << tmpfile;
     }
 }

@@ -43,7 +43,7 @@ TEST(Mimedump, JsonHoldsTheWholeMessage)
               "break.\\r\\n\", "
               "\"<attached file:dot.png IMAGE/PNG>\", "
               "\"<attached file:unknow2 APPLICATION/X-MIMEDUMP-SAMPLE>\", "
-              "\"<included file:>\"], "
+              "\"<included file:hi.txt>\"], "
               "\"attachments\": ["
               "{\"name\": \"dot.png\", \"file_name\": \"dot.png\", \"saved_name\": \"dot.png\", "
               "\"content_type\": \"IMAGE/PNG\", "
@@ -52,7 +52,7 @@ TEST(Mimedump, JsonHoldsTheWholeMessage)
               "{\"name\": \"unknow2\", \"file_name\": \"unknow2\", \"saved_name\": \"unknow2\", "
               "\"content_type\": \"APPLICATION/X-MIMEDUMP-SAMPLE\", \"size\": 6, "
               "\"sha256\": \"17e88db187afd62c16e5debf3e6527cd006bc012bc90b51a810cd80c2d511f43\"}, "
-              "{\"name\": \"*.\", \"file_name\": \"\", \"saved_name\": \"attachment-3\", "
+              "{\"name\": \"hi.txt\", \"file_name\": \"hi.txt\", \"saved_name\": \"hi.txt\", "
               "\"content_type\": \"\", \"size\": 3, "
               "\"sha256\": \"ca51ce1fb15acc6d69b8a5700256172fcc507e02073e6f19592e341bd6508ab8\"}"
               "]}\n");
@@ -89,11 +89,11 @@ TEST(Mimedump, TextShowsHeaderBodyAndOneLinePerAttachment)
               "Caf\xc3\xa9 \"au lait\" with a back\\slash,\na\ttab and a soft break.\n\n"
               "<attached file:dot.png IMAGE/PNG>\n"
               "<attached file:unknow2 APPLICATION/X-MIMEDUMP-SAMPLE>\n"
-              "<included file:>\n"
+              "<included file:hi.txt>\n"
               "\n"
               "dot.png\tIMAGE/PNG\t69\n"
               "unknow2\tAPPLICATION/X-MIMEDUMP-SAMPLE\t6\n"
-              "*.\t\t3\n");
+              "hi.txt\t\t3\n");
 }
 
 TEST(Mimedump, EightBitTextIsShownAsWindows1252)

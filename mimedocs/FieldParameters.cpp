@@ -1,0 +1,211 @@
+#include "FieldParameters.h"
+
+#include <algorithm>
+
+#include "HeaderLine.h"
+#include "classlib/Ascii.h"
+#include "decoders/Charset.h"
+
+namespace mimedocs {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Folding leaves no line end inside a field; one may still come from a message whose lines
+// end in CR CR LF.
+bool IsWhiteSpace(char c)
+{
+    return IsBlank(c) || c == '\r' || c == '\n';
+}
+
+std::size_t SkipWhiteSpace(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size() && IsWhiteSpace(text[pos]))
+        ++pos;
+    return pos;
+}
+
+// The end of the quoted string that opens at `pos`: just past its closing quote, or the end
+// of the text when it is never closed.
+std::size_t QuotedEnd(std::string_view text, std::size_t pos)
+{
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+// A value as written without its quotes and backslash escapes (RFC 5322 3.2.4).
+std::string Unquote(std::string_view raw)
+{
+    if (raw.empty() || raw.front() != '"')
+        return std::string(raw);
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 1; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size())
+            out += raw[++i];
+        else if (raw[i] == '"')
+            break;
+        else
+            out += raw[i];
+    }
+    return out;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char upper = UpperAscii(c);
+    if (upper >= 'A' && upper <= 'F')
+        return upper - 'A' + 10;
+    return -1;
+}
+
+// RFC 2231 4: "%" and two hexadecimal digits give that byte; a "%" without them stays.
+void AppendPercentDecoded(std::string_view text, std::string& out)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = HexValue(text[i + 1]);
+            const int lo = HexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+}
+
+// A section number; one too large for 32 bits counts as the largest.
+std::uint32_t SectionNumber(std::string_view digits)
+{
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value >= UINT32_MAX)
+            return UINT32_MAX - 1;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::string_view FieldToken(std::string_view value)
+{
+    value = SkipBlanks(value);
+    const std::size_t end = value.find_first_of("; \t\r\n");
+    return value.substr(0, end);
+}
+
+FieldParameters::FieldParameters(std::string_view value)
+{
+    std::size_t pos = value.find(';');
+    while (pos != npos && pos < value.size()) {
+        pos = SkipWhiteSpace(value, pos + 1);
+        if (pos >= value.size())
+            break;
+        if (value[pos] == ';')
+            continue;
+        const std::size_t nameStart = pos;
+        while (pos < value.size() && value[pos] != '=' && value[pos] != ';' && !IsWhiteSpace(value[pos]))
+            ++pos;
+        Parameter parameter;
+        std::string_view name = value.substr(nameStart, pos - nameStart);
+        pos = SkipWhiteSpace(value, pos);
+        if (pos < value.size() && value[pos] == '=') {
+            pos = SkipWhiteSpace(value, pos + 1);
+            std::size_t end;
+            if (pos < value.size() && value[pos] == '"') {
+                end = QuotedEnd(value, pos);
+            } else {
+                end = pos;
+                while (end < value.size() && value[end] != ';' && !IsWhiteSpace(value[end]))
+                    ++end;
+            }
+            parameter.raw = value.substr(pos, end - pos);
+            pos = end;
+            if (name.ends_with('*')) {
+                parameter.encoded = true;
+                name.remove_suffix(1);
+            }
+            const std::size_t star = name.rfind('*');
+            if (star != npos && star + 1 < name.size() &&
+                name.find_first_not_of("0123456789", star + 1) == npos) {
+                parameter.section = SectionNumber(name.substr(star + 1));
+                name = name.substr(0, star);
+            }
+            parameter.name = name;
+            if (!name.empty())
+                parameters_.push_back(parameter);
+        }
+        // Whatever stands between a value and the next ";" belongs to no parameter.
+        pos = value.find(';', pos);
+    }
+}
+
+std::optional<ParameterValue> FieldParameters::Find(std::string_view name) const
+{
+    std::vector<const Parameter*> sections;
+    const Parameter* whole = nullptr;  // name*=charset'lang'value
+    const Parameter* plain = nullptr;
+    for (const Parameter& p : parameters_) {
+        if (!SameTextAscii(p.name, name))
+            continue;
+        if (p.section != kNoSection)
+            sections.push_back(&p);
+        else if (p.encoded && whole == nullptr)
+            whole = &p;
+        else if (!p.encoded && plain == nullptr)
+            plain = &p;
+    }
+    if (whole != nullptr) {
+        sections.assign(1, whole);
+    } else if (!sections.empty()) {
+        // RFC 2231 3: sections are joined in the order of their numbers, wherever they stand;
+        // of two with one number the first counts.
+        std::stable_sort(sections.begin(), sections.end(),
+                         [](const Parameter* a, const Parameter* b) { return a->section < b->section; });
+        sections.erase(std::unique(sections.begin(), sections.end(),
+                                   [](const Parameter* a, const Parameter* b) {
+                                       return a->section == b->section;
+                                   }),
+                       sections.end());
+    } else if (plain != nullptr) {
+        return ParameterValue{Unquote(plain->raw), false};
+    } else {
+        return std::nullopt;
+    }
+
+    std::string bytes;
+    std::string charset;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const Parameter& p = *sections[i];
+        std::string text = Unquote(p.raw);
+        if (!p.encoded) {
+            bytes += text;
+            continue;
+        }
+        std::string_view encoded = text;
+        // Only the first section carries the charset and the language: charset'lang'value.
+        if (i == 0) {
+            const std::size_t q1 = encoded.find('\'');
+            const std::size_t q2 = q1 == npos ? npos : encoded.find('\'', q1 + 1);
+            if (q2 != npos) {
+                charset = encoded.substr(0, q1);
+                encoded.remove_prefix(q2 + 1);
+            }
+        }
+        AppendPercentDecoded(encoded, bytes);
+    }
+    return ParameterValue{DecodeCharset(bytes, charset), true};
+}
+
+}  // namespace mimedocs
