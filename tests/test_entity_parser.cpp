@@ -181,3 +181,132 @@ TEST_F(EntityParser, NestingDeeperThan32MultipartsIsKeptWholeAsAnAttachment)
     Parse(shallow);
     EXPECT_EQ(Body(), (Strings{"deep text"}));
 }
+
+// Entity header fields as mailers write them (RFC 2045, RFC 2183, RFC 2231, RFC 5322).
+TEST_F(EntityParser, EntityHeadersAsMailersWriteThem)
+{
+    struct Case {
+        std::string name, message;
+        Strings body, attachments;
+    };
+    const std::string part = "--b\nContent-Type: application/pdf";
+    const std::vector<Case> cases = {
+        {"M21 a quoted boundary folded inside its quotes",
+         "Content-type: multipart/mixed; boundary=\"simple\n boundary\"\n\n"
+         "--simple boundary\n\npart\n--simple boundary--\n",
+         {"part"}, {}},
+        {"M21 a parameter on a continuation line",
+         "Content-Type: multipart/mixed;\n\tboundary=b\n\n" + part + ";\n name=\"a.pdf\"\n\nx\n--b--\n",
+         {"<attached file:a.pdf APPLICATION/PDF>"}, {"a.pdf"}},
+        {"M22 no space after the colon",
+         "Content-Type:multipart/alternative; boundary=\"aaa2\"\n\n--aaa2\n\nalt\n--aaa2--\n",
+         {"alt"}, {}},
+        {"M23 Pine's upper-case BOUNDARY",
+         "Content-Type: MULTIPART/MIXED; BOUNDARY=\"8323328-1\"\n\n--8323328-1\n\npine\n--8323328-1--\n",
+         {"pine"}, {}},
+        {"M23 boundary only from the entity's own Content-Type",
+         "X-Note: boundary=early\nContent-Type: multipart/mixed;\n xboundary=no; boundary=late\n\n"
+         "--early\n\nnot a part\n--late\n\nreal part\n--late--\n",
+         {"--early", "", "not a part", "real part"}, {}},
+        {"M23 an unquoted name ends at its semicolon",
+         "Content-Type: text/html; name=file.html; charset=\"utf-8\"\n\n<p>\n",
+         {"<attached file:file.html TEXT/HTML>"}, {"file.html"}},
+        {"M23 blanks around the equals sign",
+         "Content-Type: image/jpeg; Name = \"x.jpg\"\n\nx\n", {"<attached file:x.jpg IMAGE/JPEG>"}, {"x.jpg"}},
+        {"M24 the type ends at white space", "Content-Type: text/plain ; name=\"patch\"\n\ndiff\n",
+         {"diff"}, {}},
+        {"M24 digest parts without a Content-Type are messages",
+         "Content-Type: multipart/digest; boundary=d\n\npreamble\n--d\n\nFrom: a\n\nfirst\n"
+         "--d\nContent-Type: text/plain\n\nplain part\n--d--\n",
+         {"preamble", "<attached file:unknow1.eml MESSAGE/RFC822>", "plain part"}, {"unknow1.eml"}},
+        {"M25 filename of a Content-Disposition anywhere in the header",
+         "Content-Disposition: attachment; filename=\"report.pdf\"\nContent-Transfer-Encoding: base64\n"
+         "Content-Type: application/pdf\n\nJVBERg==\n",
+         {"<attached file:report.pdf APPLICATION/PDF>"}, {"report.pdf"}},
+        {"M25 the disposition's filename before the type's name",
+         "Content-Type: application/pdf; name=\"type.pdf\"\nContent-Disposition: attachment;\n"
+         " filename*=UTF-8''%D0%BE%D1%82.pdf\n\nx\n",
+         {"<attached file:от.pdf APPLICATION/PDF>"}, {"от.pdf"}},
+        {"M25 encoded words in a quoted name",
+         "Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?R=E9sum=E9.pdf?=\"\n\nx\n",
+         {"<attached file:Résumé.pdf APPLICATION/PDF>"}, {"Résumé.pdf"}},
+        {"M25 the last Content-Type counts",
+         "Content-Type: text/plain\nContent-Type: application/pdf; name=\"last.pdf\"\n\nx\n",
+         {"<attached file:last.pdf APPLICATION/PDF>"}, {"last.pdf"}},
+        {"M25 a name wrapped onto a line without its blank",
+         "Content-Type: image/png;\nname=\"wrapped.png\"\n\nx\n",
+         {"<attached file:wrapped.png IMAGE/PNG>"}, {"wrapped.png"}},
+        {"M25 only the first line after the field",
+         "Content-Type: image/png;\nx-note=1\nname=\"too-far.png\"\n\nx\n",
+         {"<attached file:unknow1.png IMAGE/PNG>"}, {"unknow1.png"}},
+        {"M26 a text file sent as an attachment",
+         "Content-Type: text/plain\nContent-Disposition: ATTACHMENT; filename=\"notes.txt\"\n\nnote\n",
+         {"<attached file:notes.txt TEXT/PLAIN>"}, {"notes.txt"}},
+        {"M26 an unnamed text attachment", "Content-Disposition: attachment\n\nnote\n",
+         {"<attached file:unknow1.txt TEXT/PLAIN>"}, {"unknow1.txt"}},
+        {"M26 inline text stays text", "Content-Disposition: inline; filename=\"a.txt\"\n\nnote\n",
+         {"note"}, {}},
+        {"M27 a closing delimiter followed by text",
+         "Content-Type: multipart/mixed; boundary=b\n\n" + part + "\n\n1234567\n--b-->\nepilogue\n",
+         {"<attached file:unknow1.pdf APPLICATION/PDF>"}, {"unknow1.pdf"}},
+        {"M27 other delimiters are still whole lines",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--bx\n--b text\n--b\t\n\ntwo\n--b--\n",
+         {"one", "--bx", "--b text", "two"}, {}},
+        {"M29 a part cut off among its header lines",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nfirst\n--b\nContent-Type: image/png; name=\"cut.png\"\n",
+         {"first", "<attached file:cut.png IMAGE/PNG>"}, {"cut.png"}},
+        {"M29 a uuencode transfer encoding names its file",
+         "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 hi.txt\n#2&DA\n`\nend\nafter\n",
+         {"<included file:hi.txt>", "after"}, {"hi.txt"}},
+    };
+    for (const auto& c : cases) {
+        Parse(c.message);
+        EXPECT_EQ(Body(), c.body) << c.name;
+        EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
+    }
+    Parse("Content-Type: multipart/mixed; boundary=b\n\n" + part + "\n\n1234567\n--b-->\nepilogue\n");
+    EXPECT_EQ(Data(0), "1234567\r\n") << "the epilogue after a closing delimiter is not decoded";
+    Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\n");
+    EXPECT_EQ(Data(0), "") << "a part cut off in its header has an empty body";
+}
+
+// Text for Body in its declared charset, converted to UTF-8; attachments keep their bytes.
+TEST_F(EntityParser, TextBodiesInTheirDeclaredCharset)
+{
+    struct Case {
+        std::string name, message;
+        Strings body;
+    };
+    const std::vector<Case> cases = {
+        {"8bit koi8-r", "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\n\xd4\xc5\xd3\xd4\n",
+         {"Это", "тест"}},
+        {"quoted-printable iso-8859-15", "Content-Type: text/plain; charset=\"ISO-8859-15\"\n"
+         "Content-Transfer-Encoding: quoted-printable\n\nPrix =A4 5\n", {"Prix € 5\r\n"}},
+        {"base64 windows-1251", "Content-Type: text/plain; charset=windows-1251\n"
+         "Content-Transfer-Encoding: base64\n\nz/Do4uXy\n", {"Привет"}},
+        {"no charset: the bytes as they are", "Subject: x\n\ncaf\xe9\n", {"caf\xe9"}},
+        {"utf-8 declared: the bytes as they are, valid or not",
+         "Content-Type: text/plain; charset=utf-8\n\ncaf\xe9\n", {"caf\xe9"}},
+        {"an unknown charset keeps the bytes", "Content-Type: text/plain; charset=x-mac-klingon\n\nq\xe9\n",
+         {"q\xe9"}},
+        {"mislabelled UTF-8 under iso-8859-1, the whole entity taken",
+         "Content-Type: text/plain; charset=iso-8859-1\n\nascii line\ncaf\xc3\xa9\n", {"ascii line", "café"}},
+        {"one invalid line makes the whole entity Windows-1252",
+         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nna\xefve\n", {"cafÃ©", "naïve"}},
+        {"an embedded uuencoded file is not converted",
+         "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\nbegin 644 f.bin\n#____\nend\n\xd4\xc5\xd3\xd4\n",
+         {"Это", "<included file:f.bin>", "тест"}},
+        {"decoded text around a uuencoded file",
+         "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "=FC=D4=CF\nbegin 644 f.bin\n#____\nend\n=D4=C5=D3=D4\n",
+         {"Это\r\n", "<included file:f.bin>", "тест\r\n"}},
+    };
+    for (const auto& c : cases) {
+        Parse(c.message);
+        EXPECT_EQ(Body(), c.body) << c.name;
+    }
+    EXPECT_EQ(Data(0), "\xff\xff\xff") << "the uuencoded bytes are the file's";
+
+    Parse("Content-Type: text/plain; charset=koi8-r\nContent-Disposition: attachment\n\n\xfc\xd4\xcf\n");
+    EXPECT_EQ(Data(0), "\xfc\xd4\xcf\r\n") << "an attachment's bytes are never converted";
+}
