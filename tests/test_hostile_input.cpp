@@ -282,6 +282,43 @@ TEST_F(HostileInput, BoundariesAndNamesOfAMegabyte)
     }
 }
 
+TEST_F(HostileInput, ParameterListsOfAMegabyte)
+{
+    constexpr int kMany = 100000;
+    std::string reversed;
+    for (int i = kMany - 1; i >= 0; --i)
+        reversed += "; name*" + std::to_string(i) + "=\"a\"";
+    std::string folded = "Content-Type: application/pdf;\n";
+    for (int i = 0; i < kMany; ++i)
+        folded += " x" + std::to_string(i) + "=y;\n";
+    folded += " name=\"folded.pdf\"\n";
+    struct Case {
+        std::string header;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"Content-Type: application/pdf; " + Repeat("p=v; ", kMany) + "name=\"last.pdf\"\n", "last.pdf"},
+        {"Content-Type: application/pdf" + reversed + "\n", std::string(kMany, 'a')},
+        {"Content-Type: application/pdf; name*999999999999=\"x\"\n", "x"},
+        {"Content-Disposition: attachment; filename*=UTF-8''" + Repeat("%41", kMiB / 3) + "\n",
+         std::string(kMiB / 3, 'A')},
+        {"Content-Disposition: attachment; filename*0*=" + Repeat("%", kMiB) + "\n", std::string(kMiB, '%')},
+        {Repeat("Content-Type: application/pdf;\n name=\"many.pdf\"\n", 10000), "many.pdf"},
+        {Repeat("Content-Disposition: attachment; filename=x\n", 10000) +
+             "Content-Type: application/pdf\n",
+         "x"},
+        {folded, "folded.pdf"},
+        {"Content-Type: application/pdf; name=\"" + Repeat("\\\"", kMiB / 2) + "\"\n",
+         std::string(kMiB / 2, '"')},
+    };
+    for (const Case& c : cases) {
+        Parse(c.header + "\nbody\n");
+        ASSERT_EQ(doc.Attachments().Count(), 1) << c.header.substr(0, 60);
+        EXPECT_TRUE(doc.GetAttachment(0).FileName == c.name) << c.header.substr(0, 60);
+        EXPECT_EQ(doc.GetAttachment(0).Data.Bytes(), "body\r\n");
+    }
+}
+
 TEST_F(HostileInput, EncodedWordsOfAMegabyte)
 {
     const Base64Payload payload = MakeBase64(kMiB / 4);
