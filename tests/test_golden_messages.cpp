@@ -1,0 +1,81 @@
+// Fixture messages checked whole through the tool: every tests/data/NAME.eml that has a
+// NAME.json beside it is run through `mimedump --json` (in UTC and the C locale), and the
+// output must be that file byte for byte: header values, body entries, attachment names,
+// sizes and SHA-256 digests.
+//
+// MIMEVIEW_UPDATE_GOLDEN=1 writes each output over its .json instead. The .json files are
+// the expectations: read every rewritten one before committing it.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> GoldenFixtures()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TEST_DATA_DIR)) {
+        const fs::path path = entry.path();
+        if (path.extension() == ".eml" && fs::exists(fs::path(path).replace_extension(".json")))
+            names.push_back(path.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Standard output of `mimedump --json FILE`, with a fixed zone and locale.
+std::string MimedumpJson(const std::string& file, int& status)
+{
+    const std::string command = "env -u LANG -u LC_TIME TZ=UTC LC_ALL=C '" + std::string(MIMEDUMP_PATH) +
+                                "' --json '" + file + "'";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    status = ::pclose(pipe);
+    return out;
+}
+
+class GoldenMessage : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(GoldenMessage, JsonMatchesItsGoldenFile)
+{
+    const std::string eml = testsupport::DataPath(GetParam() + ".eml");
+    const std::string golden = testsupport::DataPath(GetParam() + ".json");
+    ASSERT_EQ(eml.find('\''), std::string::npos);
+    int status = 0;
+    const std::string json = MimedumpJson(eml, status);
+    ASSERT_EQ(status, 0) << json;
+    const char* update = std::getenv("MIMEVIEW_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        testsupport::WriteFile(golden, json);
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    EXPECT_EQ(json, testsupport::ReadFile(golden)) << "mimedump --json " << eml;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenMessage, ::testing::ValuesIn(GoldenFixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenMessage);
