@@ -130,6 +130,7 @@ private slots:
     void qtTranslations();
     void openThatWouldBlock();
     void confirmationDefaultsToNo();
+    void declaredCharsetShowsItsText();
 };
 
 void ViewerTest::layout()
@@ -1143,6 +1144,22 @@ void ViewerTest::confirmationDefaultsToNo()
     });
     QVERIFY(!form.Confirm(QStringLiteral("Run it?")));
     QVERIFY(seen);
+}
+
+// A koi8-r message (the component's fixture): subject, and text in 8bit, quoted-printable
+// and base64, all in Cyrillic; the attached copy keeps its koi8-r bytes.
+void ViewerTest::declaredCharsetShowsItsText()
+{
+    Harness h;
+    h.Open(DataFile("../../data/charset-koi8-r.eml"));
+    QCOMPARE(h.errors, QStringList());
+    QVERIFY2(h.form.Memo1->toPlainText().contains(QStringLiteral("\nSUBJECT=Отчёт за март\n")),
+             qPrintable(h.form.Memo1->toPlainText()));
+    const QString text = QStringLiteral("Это сообщение в кодировке KOI8-R.\nВторая строка: ёлка, щётка.\n");
+    QCOMPARE(h.form.Memo2->toPlainText(),
+             text + text + QStringLiteral("\n") + text + QStringLiteral("\n<attached file:original.txt TEXT/PLAIN>"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("original.txt")});
+    QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 3), std::string_view("\xfc\xd4\xcf"));
 }
 
 int main(int argc, char* argv[])
