@@ -6,7 +6,8 @@
 #                         [--no-build]
 #   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
 #   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
-#                      munpack, hyperfine)
+#                      munpack, hyperfine), and the test messages of Python's email package
+#                      that scripts/compare-python-email.py reads
 #   --with-screenshot  also Xvfb, ImageMagick, openbox and wmctrl, to take the README screenshots
 #                      (and xdotool, to drive the window by hand on a virtual display)
 #   --with-package     also what builds and checks the Debian package (dpkg-shlibdeps,
@@ -25,7 +26,8 @@ build=1
 for arg in "$@"; do
     case $arg in
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
-    --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 time linux-perf valgrind) ;;
+    --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 time linux-perf valgrind
+                             libpython3.11-testsuite) ;;
     --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool) ;;
     --with-package) packages+=(dpkg-dev file appstream desktop-file-utils man-db) ;;
     --no-build) build=0 ;;
