@@ -10,6 +10,7 @@
 
 #include "BenchData.h"
 #include "decoders/Base64.h"
+#include "decoders/Charset.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
 
@@ -159,5 +160,35 @@ void BM_UULinesInto(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_UULinesInto)->Unit(benchmark::kMillisecond);
+
+// Text declared iso-8859-1 (read as windows-1252) to UTF-8, in bytes of text per second: the
+// decoded body of a 40 MiB quoted-printable message, through the table of 256 entries.
+void BM_CharsetLatin1Text(benchmark::State& state)
+{
+    static const std::string text = bench::RandomText(40 << 20, 4);
+    const Charset latin1 = ResolveCharset("iso-8859-1");
+    for (auto _ : state) {
+        std::string out = DecodeCharset(text, latin1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CharsetLatin1Text)->Unit(benchmark::kMillisecond);
+
+// Pure ASCII under us-ascii: one scan finds nothing to convert.
+void BM_CharsetAsciiText(benchmark::State& state)
+{
+    static const std::string text = [] {
+        std::string t = bench::RandomText(40 << 20, 5);
+        for (char& c : t)
+            c = static_cast<char>(c & 0x7f);
+        return t;
+    }();
+    const Charset ascii = ResolveCharset("us-ascii");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KeepsBytes(ascii, ShapeOf(text)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CharsetAsciiText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

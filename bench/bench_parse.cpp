@@ -76,6 +76,17 @@ std::string QuotedPrintableMessage()
     return out;
 }
 
+// 40 MiB of quoted-printable text declared iso-8859-1, decoded and converted to UTF-8.
+std::string Latin1QuotedPrintableMessage()
+{
+    std::string out(kHead);
+    out.append("Subject: forty megabytes of Latin-1 text\r\n");
+    out.append("Content-Type: text/plain; charset=\"iso-8859-1\"\r\n");
+    out.append("Content-Transfer-Encoding: quoted-printable\r\n\r\n");
+    AppendLines(out, bench::QuotedPrintableLines(bench::RandomText(40 * kMiB, 15)));
+    return out;
+}
+
 // A plain-text body with an 8 MiB uuencoded file cut out of it.
 std::string UUInTextMessage()
 {
@@ -146,6 +157,13 @@ void BM_ParseQuotedPrintableText(benchmark::State& state)
     RunParse(state, message);
 }
 BENCHMARK(BM_ParseQuotedPrintableText)->Unit(benchmark::kMillisecond);
+
+void BM_ParseLatin1QuotedPrintable40MiB(benchmark::State& state)
+{
+    static const std::string message = Latin1QuotedPrintableMessage();
+    RunParse(state, message);
+}
+BENCHMARK(BM_ParseLatin1QuotedPrintable40MiB)->Unit(benchmark::kMillisecond);
 
 void BM_ParseUUInText(benchmark::State& state)
 {
