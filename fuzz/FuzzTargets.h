@@ -23,6 +23,8 @@
 #include "SafeFileName.h"
 #include "classlib/Errors.h"
 #include "dates/MailDate.h"
+#include "FieldParameters.h"
+#include "decoders/Charset.h"
 #include "decoders/HeaderWords.h"
 
 namespace fuzztargets {
@@ -118,8 +120,9 @@ inline const char* Message(std::string_view bytes)
     return nullptr;
 }
 
-// The text of a From, To or Subject field through the RFC 2047 word decoder, and through
-// the UTF-7 decoder on its own.
+// The text of a header field through the RFC 2047 word decoder, the UTF-7 decoder and the
+// parameter list reader; and, taking its first line as a charset label, the rest through
+// the charset conversion.
 inline const char* HeaderWords(std::string_view text)
 {
     const std::string decoded = mimedocs::DecodeHeaderWords(text);
@@ -127,6 +130,25 @@ inline const char* HeaderWords(std::string_view text)
     if (text.find("=?") == std::string_view::npos && decoded != text)
         return "a text without \"=?\" did not come back unchanged";
     Touch(mimedocs::DecodeUTF7(text));
+
+    const mimedocs::FieldParameters parameters(text);
+    for (const char* name : {"name", "filename", "boundary", "charset"})
+        if (const auto value = parameters.Find(name))
+            Touch(value->text);
+    Touch(mimedocs::FieldToken(text));
+
+    const std::size_t lineEnd = text.find('\n');
+    if (lineEnd != std::string_view::npos) {
+        const mimedocs::Charset charset = mimedocs::ResolveCharset(text.substr(0, lineEnd));
+        const std::string_view bytes = text.substr(lineEnd + 1);
+        const std::string converted = mimedocs::DecodeCharset(bytes, charset);
+        Touch(converted);
+        const bool kept = mimedocs::KeepsBytes(charset, mimedocs::ShapeOf(bytes));
+        if (kept && converted != bytes)
+            return "a text that keeps its bytes was changed";
+        if (!kept && !mimedocs::IsUtf8(converted))
+            return "a converted text is not UTF-8";
+    }
     return nullptr;
 }
 

@@ -44,7 +44,15 @@ for text in \
     '=?UTF-7?Q?Caf+AOk-+-1?= and =?utf-7?B?K0FPay0=?=' \
     '=?KOI8-R?B?8NLJ18XU?= =?ISO-8859-1?X?bad?= =?ISO-8859-1?Q?unclosed' \
     '=?UTF-8?Q?a=5Fb_c=3D?==?UTF-8?B?w6k?=' \
-    '+AOkA6QDp-' ; do
+    '+AOkA6QDp-' \
+    '=?KOI8-R?B?/NTPINPPz8Ldxc7JxQ==?= =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=' \
+    '=?gb2312?B?1tDOxNb3zOI=?= =?UTF-7?Q?+2D3eAA-?= =?X-UNKNOWN?Q?a?=' \
+    'application/pdf; name="a \"b\".pdf"; filename*0*=UTF-8'"''"'%D0%BE; filename*1=".pdf"' \
+    'multipart/mixed; BOUNDARY="simple boundary"; name=file.html; charset="utf-8"' \
+    $'shift_jis\n\x93\xfa\x96{\x8c\xea\x82' \
+    $'iso-2022-jp\n\x1b$BF|K\\8l\x1b(B' \
+    $'utf-16le\nG\x00r\x00\xfc' \
+    $'latin1\ncaf\xc3\xa9 \xe9' ; do
     seed "$out/header_words" "$text"
 done
 
@@ -56,7 +64,9 @@ for text in \
     '1 Jan 49 00:00:00 0000' \
     'Fri, 29 Feb 2028 12:00:00 GMT' \
     'Mon, 32 Dec 2026 10:00:00 +0000' \
-    '99999 Jan 1970 25:61:61 -9999' ; do
+    '99999 Jan 1970 25:61:61 -9999' \
+    $'Mon,\t21 Dec 2026\t10:00:00 +0200' \
+    '1 Jan 101 00:00:00 +0000' ; do
     seed "$out/mail_date" "$text"
 done
 

@@ -52,7 +52,8 @@ TransferEncoding EncodingOfLine(std::string_view line)
 
 enum class Delimiter { None, Open, Close };
 
-// `boundary` is the delimiter line, "--" included; "--" alone when the entity named none.
+// `boundary` is the delimiter line, "--" included; empty when the entity has no boundary
+// parameter, so that empty lines and "--" lines delimit.
 Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 {
     // Most body lines fail on their first character, before any comparison.
@@ -107,6 +108,14 @@ UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
     return UnfoldedField(field.text, headerLines.subspan(field.first + 1, field.end - field.first - 1));
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view lowerWord)
+{
+    for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i)
+        if (SameTextAscii(text.substr(i, lowerWord.size()), lowerWord))
+            return true;
+    return false;
+}
+
 // A name from a parameter: RFC 2231 values come decoded, others may hold encoded words.
 std::string NameFrom(const std::optional<ParameterValue>& value)
 {
@@ -132,8 +141,7 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
             contentType = FieldLines{i, end, *text};
             // Once a multipart type is seen the entity stays multipart; its boundary is that
             // field's own.
-            if (UpperAscii(FieldToken(Unfold(headerLines, *contentType).Text())).find("MULTIPART") !=
-                std::string::npos) {
+            if (ContainsNoCase(FieldToken(Unfold(headerLines, *contentType).Text()), "multipart")) {
                 multipart = true;
                 lastMultipart = contentType;
             }
@@ -145,29 +153,25 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
         i = end;
     }
 
-    std::string type(defaultType);
     std::string name;
-    std::string charset;
-    if (contentType) {
-        const UnfoldedField field = Unfold(headerLines, *contentType);
-        type = UpperAscii(FieldToken(field.Text()));
-        const FieldParameters parameters(field.Text());
-        name = NameFrom(parameters.Find("name"));
-        if (const auto value = parameters.Find("charset"))
-            charset = value->text;
-    }
     bool attachmentDisposition = false;
     if (disposition) {
         const UnfoldedField field = Unfold(headerLines, *disposition);
         attachmentDisposition = SameTextAscii(FieldToken(field.Text()), "attachment");
         // RFC 2183 2.3: the disposition's file name comes before the type's name.
-        std::string fileName = NameFrom(FieldParameters(field.Text()).Find("filename"));
-        if (!fileName.empty())
-            name = std::move(fileName);
+        name = NameFrom(FieldParameters(field.Text()).Find("filename"));
     }
-    // Some mailers wrap a parameter onto the next line without the leading blank.
-    if (name.empty() && contentType && contentType->end < headerLines.size())
-        name = ExtractName(headerLines[contentType->end]);
+    std::string type(defaultType);
+    const UnfoldedField typeField = contentType ? Unfold(headerLines, *contentType) : UnfoldedField();
+    const FieldParameters typeParameters(typeField.Text());
+    if (contentType) {
+        type = UpperAscii(FieldToken(typeField.Text()));
+        if (name.empty())
+            name = NameFrom(typeParameters.Find("name"));
+        // Some mailers wrap a parameter onto the next line without the leading blank.
+        if (name.empty() && contentType->end < headerLines.size())
+            name = ExtractName(headerLines[contentType->end]);
+    }
     const TransferEncoding encoding =
         transferEncoding ? EncodingOfLine(Unfold(headerLines, *transferEncoding).Text()) : encNone;
 
@@ -182,14 +186,16 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
     } else if (type != "TEXT/PLAIN" || attachmentDisposition) {
         AddAttachment(type, std::move(name), encoding, bodyLines);
     } else {
-        AddPlainText(encoding, ResolveCharset(charset), bodyLines);
+        const auto charset = typeParameters.Find("charset");
+        AddPlainText(encoding, ResolveCharset(charset ? charset->text : std::string()), bodyLines);
     }
 }
 
 // Splits a multipart body at its delimiter lines. The lines before the first delimiter (the
 // preamble) are an entity without header lines, that is plain text; a part without a
-// Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A part's header lines run from a delimiter to the first empty
-// line, its body from there to the next delimiter, so both are runs of the body's own lines.
+// Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A
+// part's header lines run from a delimiter to the first empty line, its body from there to
+// the next delimiter, so both are runs of the body's own lines.
 void TMimeDoc::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
                               std::string_view partType)
 {
@@ -295,15 +301,23 @@ std::string Converted(std::string_view text, const Charset& charset)
 void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines)
 {
     const bool decodes = encoding == encQuotedPrintable || encoding == encBase64;
-    // Whether the text converts is decided on the entity's whole text: for lines taken as
-    // they stand that is known before the first one is added ...
-    bool convertLines = false;
-    if (!decodes && charset.Known() && charset.kind != Charset::Kind::Utf8) {
-        TextShape shape;
-        for (const auto line : bodyLines)
-            shape.Add(line);
-        convertLines = !KeepsBytes(charset, shape);
-    }
+    // Whether the text converts is decided on the entity's whole text. For lines taken as
+    // they stand, an ASCII line of an ASCII-compatible charset reads the same either way, so
+    // the decision waits for the first line that is not one, and then reads the lines from
+    // there to the end ...
+    const bool mayConvert = charset.Known() && charset.kind != Charset::Kind::Utf8;
+    enum class Decision { Open, Keep, Convert } lines = Decision::Open;
+    auto convertsLine = [&](std::size_t i) {
+        if (!mayConvert || (charset.asciiCompatible && IsAscii(bodyLines[i])))
+            return false;
+        if (lines == Decision::Open) {
+            TextShape shape;
+            for (const auto line : bodyLines.subspan(i))
+                shape.Add(line);
+            lines = KeepsBytes(charset, shape) ? Decision::Keep : Decision::Convert;
+        }
+        return lines == Decision::Convert;
+    };
     // ... decoded text and the notes between its pieces wait until it is all decoded.
     struct Pending {
         std::string text;
@@ -332,7 +346,8 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
         else
             body_.AddOwned(std::move(note));
     };
-    auto addText = [&](TransferEncoding textEncoding, std::string_view line) {
+    auto addText = [&](TransferEncoding textEncoding, std::size_t i) {
+        const std::string_view line = bodyLines[i];
         switch (textEncoding) {
         case encBase64:
             DecodeBase64Append(line, decoded, base64);
@@ -343,7 +358,7 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
             decodedOpen = true;
             break;
         default:
-            if (convertLines)
+            if (convertsLine(i))
                 body_.AddOwned(Converted(line, charset));
             else
                 body_.Add(line);
@@ -364,7 +379,7 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
             encoding = encUUEncode;
         }
         if (encoding != encUUEncode) {
-            addText(encoding, line);
+            addText(encoding, i);
             continue;
         }
         if (line != "end") {
@@ -387,8 +402,8 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
     }
     // A block that never met its "end" line is text after all.
     if (blockStart != kNoBlock)
-        for (auto line : bodyLines.subspan(blockStart))
-            addText(savedEncoding, line);
+        for (std::size_t i = blockStart; i < bodyLines.size(); ++i)
+            addText(savedEncoding, i);
     flush();
 
     TextShape shape;

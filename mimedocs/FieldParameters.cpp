@@ -44,17 +44,18 @@ std::string Unquote(std::string_view raw)
 {
     if (raw.empty() || raw.front() != '"')
         return std::string(raw);
+    raw.remove_prefix(1);
     std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 1; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 1 < raw.size())
-            out += raw[++i];
-        else if (raw[i] == '"')
-            break;
-        else
-            out += raw[i];
+    for (;;) {
+        std::size_t i = 0;
+        while (i < raw.size() && raw[i] != '\\' && raw[i] != '"')
+            ++i;
+        out.append(raw.substr(0, i));
+        if (i + 1 >= raw.size() || raw[i] == '"')
+            return out;
+        out += raw[i + 1];
+        raw.remove_prefix(i + 2);
     }
-    return out;
 }
 
 int HexValue(char c)
@@ -101,12 +102,16 @@ std::uint32_t SectionNumber(std::string_view digits)
 std::string_view FieldToken(std::string_view value)
 {
     value = SkipBlanks(value);
-    const std::size_t end = value.find_first_of("; \t\r\n");
+    std::size_t end = 0;
+    while (end < value.size() && value[end] != ';' && !IsWhiteSpace(value[end]))
+        ++end;
     return value.substr(0, end);
 }
 
-FieldParameters::FieldParameters(std::string_view value)
+template <class Take>
+void FieldParameters::ForEach(Take&& take) const
 {
+    const std::string_view value = value_;
     std::size_t pos = value.find(';');
     while (pos != npos && pos < value.size()) {
         pos = SkipWhiteSpace(value, pos + 1);
@@ -138,13 +143,14 @@ FieldParameters::FieldParameters(std::string_view value)
             }
             const std::size_t star = name.rfind('*');
             if (star != npos && star + 1 < name.size() &&
-                name.find_first_not_of("0123456789", star + 1) == npos) {
+                std::all_of(name.begin() + static_cast<std::ptrdiff_t>(star) + 1, name.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
                 parameter.section = SectionNumber(name.substr(star + 1));
                 name = name.substr(0, star);
             }
             parameter.name = name;
             if (!name.empty())
-                parameters_.push_back(parameter);
+                take(parameter);
         }
         // Whatever stands between a value and the next ";" belongs to no parameter.
         pos = value.find(';', pos);
@@ -153,32 +159,32 @@ FieldParameters::FieldParameters(std::string_view value)
 
 std::optional<ParameterValue> FieldParameters::Find(std::string_view name) const
 {
-    std::vector<const Parameter*> sections;
-    const Parameter* whole = nullptr;  // name*=charset'lang'value
-    const Parameter* plain = nullptr;
-    for (const Parameter& p : parameters_) {
+    std::vector<Parameter> sections;
+    std::optional<Parameter> whole;  // name*=charset'lang'value
+    std::optional<Parameter> plain;
+    ForEach([&](const Parameter& p) {
         if (!SameTextAscii(p.name, name))
-            continue;
+            return;
         if (p.section != kNoSection)
-            sections.push_back(&p);
-        else if (p.encoded && whole == nullptr)
-            whole = &p;
-        else if (!p.encoded && plain == nullptr)
-            plain = &p;
-    }
-    if (whole != nullptr) {
-        sections.assign(1, whole);
+            sections.push_back(p);
+        else if (p.encoded && !whole)
+            whole = p;
+        else if (!p.encoded && !plain)
+            plain = p;
+    });
+    if (whole) {
+        sections.assign(1, *whole);
     } else if (!sections.empty()) {
         // RFC 2231 3: sections are joined in the order of their numbers, wherever they stand;
         // of two with one number the first counts.
         std::stable_sort(sections.begin(), sections.end(),
-                         [](const Parameter* a, const Parameter* b) { return a->section < b->section; });
+                         [](const Parameter& a, const Parameter& b) { return a.section < b.section; });
         sections.erase(std::unique(sections.begin(), sections.end(),
-                                   [](const Parameter* a, const Parameter* b) {
-                                       return a->section == b->section;
+                                   [](const Parameter& a, const Parameter& b) {
+                                       return a.section == b.section;
                                    }),
                        sections.end());
-    } else if (plain != nullptr) {
+    } else if (plain) {
         return ParameterValue{Unquote(plain->raw), false};
     } else {
         return std::nullopt;
@@ -187,7 +193,7 @@ std::optional<ParameterValue> FieldParameters::Find(std::string_view name) const
     std::string bytes;
     std::string charset;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        const Parameter& p = *sections[i];
+        const Parameter& p = sections[i];
         std::string text = Unquote(p.raw);
         if (!p.encoded) {
             bytes += text;

@@ -24,10 +24,11 @@ struct ParameterValue {
 
 // The parameters after the first ";" of a field value. Names match in any case; spaces and
 // tabs may stand around "=" and ";". A value is a quoted string, or a token that ends at
-// ";", white space or the end.
+// ";", white space or the end. Each look-up reads the list anew, keeping only what matches
+// its name, so that nothing is stored for the parameters never asked for.
 class FieldParameters {
 public:
-    explicit FieldParameters(std::string_view value);
+    explicit FieldParameters(std::string_view value) : value_(value) {}
 
     // The value of parameter `name`. Its RFC 2231 forms (name*=charset'lang'%XX, or the
     // sections name*0, name*1*, ... joined in order) win over a plain name=value; of several
@@ -44,7 +45,11 @@ private:
         bool encoded = false;   // a "*" ends the name: charset'lang'%XX or %XX
     };
 
-    std::vector<Parameter> parameters_;
+    // Calls `take` for each parameter of the list, in order.
+    template <class Take>
+    void ForEach(Take&& take) const;
+
+    std::string_view value_;
 };
 
 }  // namespace mimedocs

@@ -534,6 +534,12 @@ std::size_t FirstNonAscii(std::string_view text)
             return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(__builtin_ctz(mask));
     }
 #endif
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if ((word & 0x8080808080808080ULL) != 0)
+            break;
+    }
     for (; p != end; ++p)
         if (static_cast<unsigned char>(*p) >= 0x80)
             return static_cast<std::size_t>(p - begin);
@@ -664,6 +670,11 @@ Charset ResolveCharset(std::string_view label)
     if (it != std::end(kLabels) && it->label == key)
         return WhatwgCharset(it->encoding, label);
     return IcuCharset(label);
+}
+
+bool IsAscii(std::string_view text)
+{
+    return FirstNonAscii(text) == kNotFound;
 }
 
 bool IsUtf8(std::string_view text)

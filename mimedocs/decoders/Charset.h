@@ -42,6 +42,9 @@ struct TextShape {
 
 TextShape ShapeOf(std::string_view text);
 
+// True when no byte of `text` is above 7F.
+bool IsAscii(std::string_view text);
+
 // True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF.
 bool IsUtf8(std::string_view text);
