@@ -108,14 +108,6 @@ UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
     return UnfoldedField(field.text, headerLines.subspan(field.first + 1, field.end - field.first - 1));
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view lowerWord)
-{
-    for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i)
-        if (SameTextAscii(text.substr(i, lowerWord.size()), lowerWord))
-            return true;
-    return false;
-}
-
 // A name from a parameter: RFC 2231 values come decoded, others may hold encoded words.
 std::string NameFrom(const std::optional<ParameterValue>& value)
 {
@@ -131,6 +123,7 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
 {
     // The last Content-Type, Content-Transfer-Encoding and Content-Disposition fields count.
     std::optional<FieldLines> contentType, lastMultipart, transferEncoding, disposition;
+    std::string type(defaultType);
     bool multipart = false;
     for (std::size_t i = 0; i < headerLines.size();) {
         const std::string_view line = headerLines[i];
@@ -139,9 +132,10 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
             ++end;
         if (const auto text = FieldText(line, "CONTENT-TYPE")) {
             contentType = FieldLines{i, end, *text};
+            type = UpperAscii(FieldToken(Unfold(headerLines, *contentType).Text()));
             // Once a multipart type is seen the entity stays multipart; its boundary is that
             // field's own.
-            if (ContainsNoCase(FieldToken(Unfold(headerLines, *contentType).Text()), "multipart")) {
+            if (type.find("MULTIPART") != std::string::npos) {
                 multipart = true;
                 lastMultipart = contentType;
             }
@@ -161,11 +155,9 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
         // RFC 2183 2.3: the disposition's file name comes before the type's name.
         name = NameFrom(FieldParameters(field.Text()).Find("filename"));
     }
-    std::string type(defaultType);
     const UnfoldedField typeField = contentType ? Unfold(headerLines, *contentType) : UnfoldedField();
     const FieldParameters typeParameters(typeField.Text());
     if (contentType) {
-        type = UpperAscii(FieldToken(typeField.Text()));
         if (name.empty())
             name = NameFrom(typeParameters.Find("name"));
         // Some mailers wrap a parameter onto the next line without the leading blank.

@@ -1,6 +1,7 @@
 #include "FieldParameters.h"
 
 #include <algorithm>
+#include <array>
 
 #include "HeaderLine.h"
 #include "classlib/Ascii.h"
@@ -18,6 +19,14 @@ bool IsWhiteSpace(char c)
 {
     return IsBlank(c) || c == '\r' || c == '\n';
 }
+
+// ";" and white space, which end a token.
+constexpr auto kEndsToken = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {';', ' ', '\t', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
 
 std::size_t SkipWhiteSpace(std::string_view text, std::size_t pos)
 {
@@ -103,7 +112,7 @@ std::string_view FieldToken(std::string_view value)
 {
     value = SkipBlanks(value);
     std::size_t end = 0;
-    while (end < value.size() && value[end] != ';' && !IsWhiteSpace(value[end]))
+    while (end < value.size() && !kEndsToken[static_cast<unsigned char>(value[end])])
         ++end;
     return value.substr(0, end);
 }

@@ -71,7 +71,7 @@ TEST_F(EntityParser, MultipartBodiesThatAddNothing)
     Parse(head + "no delimiter at all\nanywhere\n");
     EXPECT_EQ(Body(), Strings{}) << "a body without any delimiter line";
     Parse(head + "--b\nContent-Type: text/plain\n--b\n");
-    EXPECT_EQ(Body(), Strings{}) << "a body that ends among part headers";
+    EXPECT_EQ(Body(), Strings{}) << "a text part cut off among its header lines has no text to add";
     Parse(head + "--b\n\npart\n--b--\nepilogue\n--b-- \n");
     EXPECT_EQ(Body(), Strings{"part"}) << "after a closing delimiter nothing is parsed";
     Parse(head + "--b\n\npart\n--bx\n--b --\n");
