@@ -33,18 +33,18 @@ DEFAULT_MIMEDUMP = os.path.join(HERE, "..", "build", "tools", "mimedump")
 # Why a difference is expected, keyed by the short name printed in the table.
 RULES = {
     "crlf": "line ends: mimedump ends every line of an unencoded part and every hard line "
-            "break of quoted-printable with CR LF (the design's encoding 0, M3) and keeps the "
+            "break of quoted-printable with CR LF and keeps the "
             "line end before the next delimiter in the part; Python keeps the file's LF and "
             "gives that last line end to the delimiter (RFC 2046 5.1.1)",
     "unknow": "an attachment without a name is named \"unknow\" N and the extension of its "
-              "type (the design); Python gives none",
+              "type; Python gives none",
     "invalid-type": "a Content-Type without a subtype (\"text\") is a type other than "
-                    "text/plain, so an attachment (the design); Python reads it as text/plain "
+                    "text/plain, so an attachment; Python reads it as text/plain "
                     "(RFC 2045 5.2)",
-    "no-delimiter": "a multipart body without any delimiter line adds nothing (the design, "
-                    "M8); Python keeps the whole body as one leaf",
+    "no-delimiter": "a multipart body without any delimiter line adds nothing; Python keeps "
+                    "the whole body as one leaf",
     "no-boundary": "a multipart entity without a boundary parameter is split at empty lines "
-                   "and \"--\" lines (the design); Python keeps the whole body as one leaf",
+                   "and \"--\" lines; Python keeps the whole body as one leaf",
     "same-boundary": "Python's quirk: a nested multipart that reuses its parent's boundary "
                      "(RFC 2046 5.1.1 forbids it) loses the parts after its first one in "
                      "Python, while mimedump splits them all at the shared delimiter lines",
