@@ -1,7 +1,5 @@
 #include "DisplayText.h"
 
-#include <cstdint>
-#include <cstring>
 
 namespace mimedocs {
 
@@ -14,11 +12,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-bool InRange(unsigned char c, unsigned char low, unsigned char high)
-{
-    return c >= low && c <= high;
-}
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -35,55 +28,6 @@ void AppendUtf8(std::string& out, char32_t cp)
 }
 
 }  // namespace
-
-bool IsUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    while (p != end) {
-        // Bodies are mostly ASCII: skip it eight bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t block;
-            std::memcpy(&block, p, sizeof block);
-            if ((block & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        // The ranges of the second byte follow RFC 3629's UTF8-tail table.
-        int tail;
-        unsigned char low = 0x80, high = 0xBF;
-        if (InRange(c, 0xC2, 0xDF)) {
-            tail = 1;
-        } else if (InRange(c, 0xE0, 0xEF)) {
-            tail = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (InRange(c, 0xF0, 0xF4)) {
-            tail = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= tail || !InRange(p[1], low, high))
-            return false;
-        for (int i = 2; i <= tail; ++i)
-            if (!InRange(p[i], 0x80, 0xBF))
-                return false;
-        p += tail + 1;
-    }
-    return true;
-}
 
 std::string Windows1252ToUtf8(std::string_view text)
 {

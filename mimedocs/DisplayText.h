@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "decoders/Charset.h"  // IsUtf8, the one UTF-8 check
 #include "decoders/Lines.h"
 
 namespace mimedocs {
-
-// True when `text` is well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsUtf8(std::string_view text);
 
 // `text` decoded as windows-1252 the way the WHATWG Encoding Standard does it: the five
 // bytes Microsoft left unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls

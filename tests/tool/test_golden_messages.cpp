@@ -5,7 +5,8 @@
 //
 // MIMEVIEW_UPDATE_GOLDEN=1 writes each output over its .json instead. The .json files are
 // the expectations: read every rewritten one before committing it.
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,25 +32,6 @@ std::vector<std::string> GoldenFixtures()
     return names;
 }
 
-// Standard output of `mimedump --json FILE`, with a fixed zone and locale.
-std::string MimedumpJson(const std::string& file, int& status)
-{
-    const std::string command = "env -u LANG -u LC_TIME TZ=UTC LC_ALL=C '" + std::string(MIMEDUMP_PATH) +
-                                "' --json '" + file + "'";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return out;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    status = ::pclose(pipe);
-    return out;
-}
-
 class GoldenMessage : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -58,10 +40,10 @@ TEST_P(GoldenMessage, JsonMatchesItsGoldenFile)
 {
     const std::string eml = testsupport::DataPath(GetParam() + ".eml");
     const std::string golden = testsupport::DataPath(GetParam() + ".json");
-    ASSERT_EQ(eml.find('\''), std::string::npos);
-    int status = 0;
-    const std::string json = MimedumpJson(eml, status);
-    ASSERT_EQ(status, 0) << json;
+    // The child runs in UTC and the C locale.
+    const testsupport::ChildRun run = testsupport::RunChild(MIMEDUMP_PATH, {"--json", eml});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& json = run.out;
     const char* update = std::getenv("MIMEVIEW_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         testsupport::WriteFile(golden, json);
