@@ -109,11 +109,13 @@ UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
 }
 
 // A name from a parameter: RFC 2231 values come decoded, others may hold encoded words.
-std::string NameFrom(const std::optional<ParameterValue>& value)
+std::string NameFrom(std::optional<ParameterValue> value)
 {
     if (!value)
         return {};
-    return value->extended ? value->text : DecodeHeaderWords(value->text);
+    if (value->extended || value->text.find("=?") == std::string::npos)
+        return std::move(value->text);
+    return DecodeHeaderWords(value->text);
 }
 
 }  // namespace
@@ -123,6 +125,7 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
 {
     // The last Content-Type, Content-Transfer-Encoding and Content-Disposition fields count.
     std::optional<FieldLines> contentType, lastMultipart, transferEncoding, disposition;
+    UnfoldedField typeField;
     std::string type(defaultType);
     bool multipart = false;
     for (std::size_t i = 0; i < headerLines.size();) {
@@ -130,9 +133,17 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
         std::size_t end = i + 1;
         while (end < headerLines.size() && IsContinuationLine(headerLines[end]))
             ++end;
+        // The three fields read here share their first eight letters; most other lines fail
+        // on those.
+        const bool content = line.size() > 8 && SameLettersAscii(line.substr(0, 8), "CONTENT-");
+        if (!content) {
+            i = end;
+            continue;
+        }
         if (const auto text = FieldText(line, "CONTENT-TYPE")) {
             contentType = FieldLines{i, end, *text};
-            type = UpperAscii(FieldToken(Unfold(headerLines, *contentType).Text()));
+            typeField = Unfold(headerLines, *contentType);
+            type = UpperAscii(FieldToken(typeField.Text()));
             // Once a multipart type is seen the entity stays multipart; its boundary is that
             // field's own.
             if (type.find("MULTIPART") != std::string::npos) {
@@ -155,7 +166,6 @@ void TMimeDoc::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDept
         // RFC 2183 2.3: the disposition's file name comes before the type's name.
         name = NameFrom(FieldParameters(field.Text()).Find("filename"));
     }
-    const UnfoldedField typeField = contentType ? Unfold(headerLines, *contentType) : UnfoldedField();
     const FieldParameters typeParameters(typeField.Text());
     if (contentType) {
         if (name.empty())

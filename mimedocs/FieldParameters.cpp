@@ -54,6 +54,8 @@ std::string Unquote(std::string_view raw)
     if (raw.empty() || raw.front() != '"')
         return std::string(raw);
     raw.remove_prefix(1);
+    if (raw.find('\\') == npos)
+        return std::string(raw.substr(0, raw.find('"')));
     std::string out;
     for (;;) {
         std::size_t i = 0;
@@ -168,11 +170,20 @@ void FieldParameters::ForEach(Take&& take) const
 
 std::optional<ParameterValue> FieldParameters::Find(std::string_view name) const
 {
+    // Without a "*" the list holds no RFC 2231 form: the first plain value is the answer.
+    if (value_.find('*') == npos) {
+        std::optional<ParameterValue> found;
+        ForEach([&](const Parameter& p) {
+            if (!found && SameLettersAscii(p.name, name))
+                found = ParameterValue{Unquote(p.raw), false};
+        });
+        return found;
+    }
     std::vector<Parameter> sections;
     std::optional<Parameter> whole;  // name*=charset'lang'value
     std::optional<Parameter> plain;
     ForEach([&](const Parameter& p) {
-        if (!SameTextAscii(p.name, name))
+        if (!SameLettersAscii(p.name, name))
             return;
         if (p.section != kNoSection)
             sections.push_back(p);

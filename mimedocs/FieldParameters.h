@@ -30,7 +30,7 @@ class FieldParameters {
 public:
     explicit FieldParameters(std::string_view value) : value_(value) {}
 
-    // The value of parameter `name`. Its RFC 2231 forms (name*=charset'lang'%XX, or the
+    // The value of parameter `name` (ASCII letters only, matched in any case). Its RFC 2231 forms (name*=charset'lang'%XX, or the
     // sections name*0, name*1*, ... joined in order) win over a plain name=value; of several
     // plain ones the first counts.
     std::optional<ParameterValue> Find(std::string_view name) const;

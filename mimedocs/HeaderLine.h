@@ -30,13 +30,13 @@ inline bool IsContinuationLine(std::string_view line)
     return !line.empty() && IsBlank(line.front());
 }
 
-// The text of field `upperName` (given in upper case, matched in any case) when `line` is
-// that field (RFC 5322 2.2): the name, a colon, then the text after any spaces and tabs.
-// nullopt when the line is another field or has no colon after the name.
+// The text of field `upperName` (letters and "-", given in upper case, matched in any case)
+// when `line` is that field (RFC 5322 2.2): the name, a colon, then the text after any spaces
+// and tabs. nullopt when the line is another field or has no colon after the name.
 inline std::optional<std::string_view> FieldText(std::string_view line, std::string_view upperName)
 {
     if (line.size() <= upperName.size() || line[upperName.size()] != ':' ||
-        !SameTextAscii(line.substr(0, upperName.size()), upperName))
+        !SameLettersAscii(line.substr(0, upperName.size()), upperName))
         return std::nullopt;
     return SkipBlanks(line.substr(upperName.size() + 1));
 }

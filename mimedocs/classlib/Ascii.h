@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,30 @@ inline bool SameTextAscii(std::string_view a, std::string_view b)
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
                       [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
+// SameTextAscii for a `letters` of ASCII letters and "-" only, as the names of header fields
+// and parameters the parser looks for are: their case is bit 0x20 alone, and setting that bit
+// makes no other byte match (but a CR, which no line holds, for "-"), so eight bytes are
+// compared at a time.
+inline bool SameLettersAscii(std::string_view text, std::string_view letters)
+{
+    constexpr std::uint64_t kCaseBits = 0x2020202020202020ULL;
+    const std::size_t n = letters.size();
+    if (text.size() != n)
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, text.data() + i, 8);
+        std::memcpy(&b, letters.data() + i, 8);
+        if ((a | kCaseBits) != (b | kCaseBits))
+            return false;
+    }
+    for (; i < n; ++i)
+        if ((text[i] | 0x20) != (letters[i] | 0x20))
+            return false;
+    return true;
 }
 
 }  // namespace mimedocs
