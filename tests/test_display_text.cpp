@@ -26,6 +26,8 @@ TEST(DisplayText, ValidUtf8StaysAsItIs)
         "plain ASCII with\ttab and \x1b escape",
         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7",
         "\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
+        // A byte-order mark at the start is part of the text.
+        "\xef\xbb\xbfhi",
         // A sequence across the eight-byte steps of the ASCII scan.
         "1234567\xc3\xa9" "89",
     };
@@ -58,6 +60,9 @@ TEST(DisplayText, AnythingElseIsReadAsWindows1252)
         {"abc\xc3", "abc\xc3\x83"},
         {"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},
         {"\x80" "abc", "\xe2\x82\xac" "abc"},
+        // A zero byte is text like any other, and a byte-order mark is no marker.
+        {std::string("a\0\xe9", 3), std::string("a\0\xc3\xa9", 4)},
+        {"\xef\xbb\xbf\xe9", "\xc3\xaf\xc2\xbb\xc2\xbf\xc3\xa9"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(IsUtf8(c.given)) << c.given;
