@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "DisplayText.h"
@@ -53,9 +54,12 @@ QString FromFileSystemName(const std::string& name)
     return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
+// UTF-8 from the display rule, as it is: a byte-order mark at its start is text too, which
+// QString::fromUtf8 would drop.
 QString FromUtf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // Texts of the message, shown by the display rule and converted to QString once.

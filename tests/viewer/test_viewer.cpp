@@ -93,6 +93,7 @@ private slots:
 
     void openShowsHeaderBodyAndNames();
     void openShowsEightBitTexts();
+    void byteOrderMarkIsText();
     void cancelledOpenChangesNothing();
     void secondFileReplacesAll();
     void missingFileKeepsContent();
@@ -332,6 +333,23 @@ void ViewerTest::openShowsHeaderBodyAndNames()
     QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
     QCOMPARE(h.form.MimeDoc1.Source().Count(), 22);
+}
+
+// A byte-order mark that starts the body (UTF-8 bytes EF BB BF) is shown, not dropped.
+void ViewerTest::byteOrderMarkIsText()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("bom.eml"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Subject: mark\r\n\r\n\xEF\xBB\xBF" "first line\r\n");
+    }
+    Harness h;
+    h.Open(QFile::encodeName(file).toStdString());
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.form.Memo2->toPlainText(), QStringLiteral("\uFEFFfirst line"));
 }
 
 void ViewerTest::openShowsEightBitTexts()
