@@ -15,6 +15,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
+#include "classlib/Ascii.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
@@ -663,7 +664,7 @@ Charset ResolveCharset(std::string_view label)
         return {};
     char lower[kMaxLabelLength];
     for (std::size_t i = 0; i < label.size(); ++i)
-        lower[i] = (label[i] >= 'A' && label[i] <= 'Z') ? static_cast<char>(label[i] - 'A' + 'a') : label[i];
+        lower[i] = LowerAscii(label[i]);
     const std::string_view key(lower, label.size());
     const auto it = std::lower_bound(std::begin(kLabels), std::end(kLabels), key,
                                      [](const Label& l, std::string_view k) { return l.label < k; });

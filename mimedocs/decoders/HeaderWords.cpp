@@ -19,25 +19,6 @@ bool IsBlankRun(std::string_view text)
     return text.find_first_not_of(" \t\r\n") == npos;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The charset of a word, without an RFC 2231 language tag ("UTF-8*en").
 Charset WordCharset(std::string_view name)
 {
@@ -177,24 +158,9 @@ std::string DecodeUTF7(std::string_view text)
 
 std::string NarrowUTF16(std::string_view bytes)
 {
+    static const Charset utf16 = ResolveCharset("utf-16be");
     std::string out;
-    out.reserve(bytes.size() / 2 * 3);
-    auto unit = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) << 8 |
-                                     static_cast<unsigned char>(bytes[i + 1]));
-    };
-    const std::size_t units = bytes.size() / 2;
-    for (std::size_t k = 0; k < units; ++k) {
-        char32_t cp = unit(2 * k);
-        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units && unit(2 * k + 2) >= 0xDC00 &&
-            unit(2 * k + 2) <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(2 * k + 2) - 0xDC00);
-            ++k;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // half of a pair
-        }
-        AppendUtf8(out, cp);
-    }
+    DecodeCharsetAppend(bytes.substr(0, bytes.size() / 2 * 2), utf16, out);
     return out;
 }
 
