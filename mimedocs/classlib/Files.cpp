@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -53,24 +54,46 @@ bool IsPlainName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-enum class Link { Made, Taken, Unsupported };
+// What became of a name offered for a new file.
+enum class Claim { Made, Taken, Unsupported };
+
+// Offers `name`, then its numbered names from `number` on, to `claim` until one is made, and
+// moves `number` past it. nullopt when `claim` finds the way it makes files unsupported.
+template <class ClaimName>
+std::optional<std::string> ClaimFreeName(const std::string& name, int& number,
+                                         const std::string& path, ClaimName&& claim)
+{
+    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
+        std::string candidate = number == 0 ? name : NumberedFileName(name, number);
+        switch (claim(candidate)) {
+        case Claim::Made:
+            ++number;
+            return candidate;
+        case Claim::Unsupported:
+            return std::nullopt;
+        case Claim::Taken:
+            break;
+        }
+    }
+    throw EFCreateError(path);
+}
 
 // Gives the unnamed file open at `fd` the name `name` in `folder`, never over a file there.
 // Linking by descriptor needs a capability most users lack; the descriptor's entry under
 // /proc, as open(2) describes for O_TMPFILE, needs none.
-Link LinkUnnamed(int fd, int folder, const std::string& name, const std::string& path)
+Claim LinkUnnamed(int fd, int folder, const std::string& name, const std::string& path)
 {
     if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
-        return Link::Made;
+        return Claim::Made;
     if (errno == EEXIST)
-        return Link::Taken;
+        return Claim::Taken;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return Link::Made;
+        return Claim::Made;
     if (errno == EEXIST)
-        return Link::Taken;
+        return Claim::Taken;
     if (errno == ENOENT)  // no /proc
-        return Link::Unsupported;
+        return Claim::Unsupported;
     throw EFCreateError(path);
 }
 
@@ -208,80 +231,66 @@ std::string NewFileFolder::PathOf(std::string_view name) const
     return path.append(name);
 }
 
-std::string NewFileFolder::Candidate(const std::string& name, int number) const
-{
-    return number == 0 ? name : NumberedFileName(name, number);
-}
-
 std::string NewFileFolder::Write(const std::string& name, std::string_view bytes)
 {
     if (!IsPlainName(name))
         throw EFCreateError(PathOf(name));
-    std::string used;
-    if (WriteUnnamed(name, bytes, used))
-        return used;
+    if (auto used = WriteUnnamed(name, bytes))
+        return std::move(*used);
     return WriteNamed(name, bytes);
 }
 
 // The file is written unnamed (O_TMPFILE) and linked under its name once complete: if the
 // program is killed or stopped meanwhile, the kernel frees it and no name ever showed it
-// half written. False where the file system cannot do so; nothing is named then.
-bool NewFileFolder::WriteUnnamed(const std::string& name, std::string_view bytes,
-                                 std::string& used)
+// half written. nullopt where the file system cannot do so; nothing is named then.
+std::optional<std::string> NewFileFolder::WriteUnnamed(const std::string& name,
+                                                       std::string_view bytes)
 {
     FileDescriptor file(OpenRetrying(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
     if (!file.IsOpen())
-        return false;
+        return std::nullopt;
     Reserve(file.Get(), bytes.size());
     WriteAll(file.Get(), bytes);
-    int& number = nextNumber_[name];
-    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
-        std::string candidate = Candidate(name, number);
-        const Link link = LinkUnnamed(file.Get(), folder_.Get(), candidate, PathOf(candidate));
-        if (link == Link::Unsupported)
-            return false;
-        if (link == Link::Taken)
-            continue;
-        ++number;
-        try {
-            file.CloseChecked();
-        } catch (...) {
-            ::unlinkat(folder_.Get(), candidate.c_str(), 0);
-            throw;
-        }
-        used = std::move(candidate);
-        return true;
+    std::optional<std::string> used =
+        ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
+            return LinkUnnamed(file.Get(), folder_.Get(), candidate, PathOf(candidate));
+        });
+    if (!used)
+        return std::nullopt;
+    try {
+        file.CloseChecked();
+    } catch (...) {
+        ::unlinkat(folder_.Get(), used->c_str(), 0);
+        throw;
     }
-    throw EFCreateError(PathOf(name));
+    return used;
 }
 
 // Where unnamed files are not to be had: the file is made under its name and removed again
 // when it cannot be finished.
 std::string NewFileFolder::WriteNamed(const std::string& name, std::string_view bytes)
 {
-    int& number = nextNumber_[name];
-    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
-        std::string candidate = Candidate(name, number);
-        FileDescriptor file(OpenRetrying(folder_.Get(), candidate.c_str(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                         0644));
-        if (!file.IsOpen()) {
+    FileDescriptor file;
+    const std::string used =
+        *ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
+            file = FileDescriptor(OpenRetrying(folder_.Get(), candidate.c_str(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                               0644));
+            if (file.IsOpen())
+                return Claim::Made;
             if (errno == EEXIST)
-                continue;
+                return Claim::Taken;
             throw EFCreateError(PathOf(candidate));
-        }
-        ++number;
-        try {
-            Reserve(file.Get(), bytes.size());
-            WriteAll(file.Get(), bytes);
-            file.CloseChecked();
-        } catch (...) {
-            ::unlinkat(folder_.Get(), candidate.c_str(), 0);
-            throw;
-        }
-        return candidate;
+        });
+    try {
+        Reserve(file.Get(), bytes.size());
+        WriteAll(file.Get(), bytes);
+        file.CloseChecked();
+    } catch (...) {
+        ::unlinkat(folder_.Get(), used.c_str(), 0);
+        throw;
     }
-    throw EFCreateError(PathOf(name));
+    return used;
 }
 
 }  // namespace mimedocs

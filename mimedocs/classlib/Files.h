@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -96,9 +97,8 @@ public:
 
 private:
     NewFileFolder(std::string path, FileDescriptor folder);
-    bool WriteUnnamed(const std::string& name, std::string_view bytes, std::string& used);
+    std::optional<std::string> WriteUnnamed(const std::string& name, std::string_view bytes);
     std::string WriteNamed(const std::string& name, std::string_view bytes);
-    std::string Candidate(const std::string& name, int number) const;
 
     std::string path_;
     FileDescriptor folder_;
