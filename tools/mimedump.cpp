@@ -241,42 +241,21 @@ mimedocs::ExtractionFailure ReportFailedAttachment(std::string prefix)
     };
 }
 
-int RunOne(const Arguments& parsed, Output& out)
+// Each file in turn. With several, each is headed (text), named (JSON) or given a folder of
+// its own (extraction), and one that fails is named on standard error with its error while
+// the others go on; one file fails the run. Output is written after each file, so that it and
+// the errors show in their order.
+int Run(const Arguments& parsed, Output& out)
 {
-    int status = 0;
-    mimedocs::TMimeDoc doc;
-    Load(doc, parsed.files.front());
-    switch (parsed.mode) {
-    case Mode::Text:
-        PrintText(doc, out);
-        break;
-    case Mode::Json:
-        PrintJson(doc, out);
-        break;
-    case Mode::Extract:
-        if (!mimedocs::ExtractAttachments(doc, parsed.directory, ReportFailedAttachment({})))
-            status = 1;
-        break;
-    case Mode::Help:
-    case Mode::Version:
-        break;
-    }
-    out.Flush();
-    return status;
-}
-
-// Each file in turn: one that fails is named on standard error with its error and the others
-// go on. Output is written after each file, so that it and the errors show in their order.
-int RunMany(const Arguments& parsed, Output& out)
-{
+    const bool several = parsed.files.size() > 1;
     std::optional<mimedocs::NewFileFolder> top;
     std::vector<std::string> folders;
-    if (parsed.mode == Mode::Extract) {
+    if (several && parsed.mode == Mode::Extract) {
         top.emplace(parsed.directory);
         folders = mimedump::MessageFolderNames(parsed.files);
     }
     int status = 0;
-    bool shown = false;
+    bool shown = false;  // a file's text is out, so the next one's heading needs a gap
     for (std::size_t i = 0; i < parsed.files.size(); ++i) {
         const std::string& file = parsed.files[i];
         try {
@@ -284,19 +263,23 @@ int RunMany(const Arguments& parsed, Output& out)
             Load(doc, file);
             switch (parsed.mode) {
             case Mode::Text:
-                if (shown)
-                    out.Append("\n");
-                out.Append("==> ");
-                AppendDisplayEntry(out, file);
-                out.Append(" <==\n");
+                if (several) {
+                    if (shown)
+                        out.Append("\n");
+                    out.Append("==> ");
+                    AppendDisplayEntry(out, file);
+                    out.Append(" <==\n");
+                }
                 PrintText(doc, out);
                 break;
             case Mode::Json:
-                PrintJson(doc, out, &file);
+                PrintJson(doc, out, several ? &file : nullptr);
                 break;
             case Mode::Extract: {
-                mimedocs::NewFileFolder folder = top->Subfolder(folders[i]);
-                if (!mimedocs::ExtractAttachments(doc, folder, ReportFailedAttachment(file + ": ")))
+                mimedocs::NewFileFolder folder =
+                    several ? top->Subfolder(folders[i]) : mimedocs::NewFileFolder(parsed.directory);
+                if (!mimedocs::ExtractAttachments(
+                        doc, folder, ReportFailedAttachment(several ? file + ": " : std::string())))
                     status = 1;
                 break;
             }
@@ -307,7 +290,7 @@ int RunMany(const Arguments& parsed, Output& out)
             out.Flush();
             shown = true;
         } catch (const std::exception& error) {
-            if (out.Broken())
+            if (!several || out.Broken())
                 throw;
             ReportError(file + ": ", error);
             status = 1;
@@ -340,9 +323,7 @@ int main(int argc, char** argv)
             out.Flush();
             return 0;
         }
-        if (parsed.files.size() == 1)
-            return RunOne(parsed, out);
-        return RunMany(parsed, out);
+        return Run(parsed, out);
     } catch (const std::exception& error) {
         ReportError({}, error);
         return 1;
