@@ -19,6 +19,9 @@
 
 using namespace mimedocs;
 using testsupport::DataPath;
+using testsupport::kCreateError;
+using testsupport::kOpenError;
+using testsupport::kWriteError;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -26,9 +29,6 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-constexpr std::string_view kCreateError = "Impossible de cr\xc3\xa9" "er le fichier ";
-constexpr std::string_view kOpenError = "Impossible d'ouvrir le fichier ";
-constexpr std::string_view kWriteError = "Erreur d'\xc3\xa9" "criture dans le flux";
 
 // Everything a document shows, to tell whether a failed command changed any of it.
 struct Snapshot {

@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include "MessageFolders.h"
-#include "support.h"
+#include "ToolSupport.h"
 
 using testsupport::ChildOptions;
 using testsupport::ChildRun;
 using testsupport::DataPath;
+using testsupport::kCreateError;
+using testsupport::kOpenError;
+using testsupport::RunMimedump;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::Tree;
@@ -25,17 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCreateError = "Impossible de cr\xc3\xa9" "er le fichier ";
-constexpr std::string_view kOpenError = "Impossible d'ouvrir le fichier ";
 
 const std::string kMarchPdf = "%PDF-1.4\n% March 2026 invoice\n";
 const std::string kAprilPdf = "%PDF-1.4\n% April 2026 invoice\n";
 const std::string kAprilCsv = "date,amount\n2026-04-02,120.00\n";
-
-ChildRun RunMimedump(const Strings& args, const ChildOptions& options = {})
-{
-    return testsupport::RunChild(MIMEDUMP_PATH, args, options);
-}
 
 // The output of one file alone: what each file of a batch must show.
 std::string Alone(const Strings& mode, const std::string& file)

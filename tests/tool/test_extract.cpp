@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,11 +13,16 @@
 
 #include "NameCases.h"
 #include "classlib/FileNames.h"
-#include "support.h"
+#include "ToolSupport.h"
 
 using testsupport::ChildOptions;
 using testsupport::ChildRun;
 using testsupport::DataPath;
+using testsupport::kCreateError;
+using testsupport::kOpenError;
+using testsupport::kWriteError;
+using testsupport::RunMimedump;
+using testsupport::WithFault;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::Tree;
@@ -29,26 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCreateError = "Impossible de cr\xc3\xa9" "er le fichier ";
-constexpr std::string_view kOpenError = "Impossible d'ouvrir le fichier ";
-constexpr std::string_view kWriteError = "Erreur d'\xc3\xa9" "criture dans le flux";
-
-ChildRun RunMimedump(const Strings& args, const ChildOptions& options = {})
-{
-    return testsupport::RunChild(MIMEDUMP_PATH, args, options);
-}
-
-// The options that put the test's file faults (tests/tool/FaultyIo.cpp) under the tool.
-ChildOptions WithFault(const std::string& fault)
-{
-    // The sanitizers' runtime would insist on coming first in the library list.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ChildOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, fault,
-                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                               ":verify_asan_link_order=0"};
-    return options;
-}
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "ToolSupport.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_P(GoldenMessage, JsonMatchesItsGoldenFile)
     const std::string eml = testsupport::DataPath(GetParam() + ".eml");
     const std::string golden = testsupport::DataPath(GetParam() + ".json");
     // The child runs in UTC and the C locale.
-    const testsupport::ChildRun run = testsupport::RunChild(MIMEDUMP_PATH, {"--json", eml});
+    const testsupport::ChildRun run = testsupport::RunMimedump({"--json", eml});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string& json = run.out;
     const char* update = std::getenv("MIMEVIEW_UPDATE_GOLDEN");

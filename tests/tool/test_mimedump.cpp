@@ -12,7 +12,7 @@
 
 #include "Json.h"
 #include "NameCases.h"
-#include "support.h"
+#include "ToolSupport.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ using testsupport::WriteFile;
 
 using Result = testsupport::ChildRun;
 
-Result RunMimedump(const std::vector<std::string>& args, const testsupport::ChildOptions& options = {})
-{
-    return testsupport::RunChild(MIMEDUMP_PATH, args, options);
-}
+using testsupport::RunMimedump;
 
 }  // namespace
 
