@@ -21,18 +21,8 @@ rm -f "$build"/mimeview_*.deb
 debs=("$build"/mimeview_*.deb)
 deb=${debs[0]}
 
-failed=0
-passed=0
-check() {  # check WHAT COMMAND...: runs the command, counts and reports its result
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "package: FAILED: $what" >&2
-    fi
-}
+check_tag=package
+. "$top/scripts/checks.sh"
 field_is() { [ "$(dpkg-deb --field "$deb" "$1")" = "$2" ]; }
 field_has() { dpkg-deb --field "$deb" "$1" | grep -Eq "$2"; }
 field_absent() { [ -z "$(dpkg-deb --field "$deb" "$1")" ]; }
@@ -76,10 +66,6 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 check "desktop-file-validate" desktop-file-validate "$unpacked/usr/share/applications/mimeview.desktop"
-quietly() {  # runs a validator, showing what it said only when it fails
-    local said
-    said=$("$@" 2>&1) || { echo "$said" >&2; return 1; }
-}
 check "appstreamcli validate" quietly appstreamcli validate --no-net \
     "$unpacked/usr/share/metainfo/org.example.mimeview.metainfo.xml"
 man_page_is_clean() {  # man's warnings (as lintian asks for them) on the page, and its NAME line
@@ -94,5 +80,4 @@ done
 check "mimedump --version" [ "$("$unpacked/usr/bin/mimedump" --version)" = "mimedump $version" ]
 
 echo "package: $deb"
-echo "package: $passed checks passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

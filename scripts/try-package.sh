@@ -42,19 +42,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failed=0
-passed=0
-check() {  # check WHAT COMMAND...: runs the command, counts and reports its result
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "try-package: ok: $what"
-    else
-        failed=$((failed + 1))
-        echo "try-package: FAILED: $what" >&2
-    fi
-}
+check_tag=try-package
+check_verbose=1
+. "$top/scripts/checks.sh"
 output_is() { [ "$("${@:2}")" = "$1" ]; }  # standard output only
 output_has() { "${@:2}" | grep -Eq "$1"; }
 
@@ -77,10 +67,6 @@ for page in mimedump mimeview; do
     check "man $page" output_has "^ +$page +- " env MANWIDTH=80 man "$page"
 done
 check "desktop entry" desktop-file-validate /usr/share/applications/mimeview.desktop
-quietly() {  # runs a validator, showing what it said only when it fails
-    local said
-    said=$("$@" 2>&1) || { echo "$said" >&2; return 1; }
-}
 check "metainfo" quietly appstreamcli validate --no-net \
     /usr/share/metainfo/org.example.mimeview.metainfo.xml
 
@@ -91,5 +77,4 @@ left=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print substr($6, 2) }' |
 check "removed" [ -z "$(dpkg-query -W -f='${Status}' mimeview 2>/dev/null | grep 'ok installed')" ]
 check "no file left" [ -z "$left" ]
 
-echo "try-package: $passed checks passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary
