@@ -307,7 +307,7 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
     // they stand, an ASCII line of an ASCII-compatible charset reads the same either way, so
     // the decision waits for the first line that is not one, and then reads the lines from
     // there to the end ...
-    const bool mayConvert = charset.Known() && charset.kind != Charset::Kind::Utf8;
+    const bool mayConvert = !KeepsAllText(charset);
     enum class Decision { Open, Keep, Convert } lines = Decision::Open;
     auto convertsLine = [&](std::size_t i) {
         if (!mayConvert || (charset.asciiCompatible && IsAscii(bodyLines[i])))
@@ -408,11 +408,14 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
             addText(savedEncoding, i);
     flush();
 
-    TextShape shape;
-    for (const Pending& entry : pending)
-        if (entry.decoded)
-            shape.Add(entry.text);
-    const bool convert = !KeepsBytes(charset, shape);
+    bool convert = false;
+    if (mayConvert) {
+        TextShape shape;
+        for (const Pending& entry : pending)
+            if (entry.decoded)
+                shape.Add(entry.text);
+        convert = !KeepsBytes(charset, shape);
+    }
     for (Pending& entry : pending)
         body_.AddOwned(convert && entry.decoded ? Converted(entry.text, charset) : std::move(entry.text));
 }

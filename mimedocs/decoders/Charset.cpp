@@ -742,7 +742,7 @@ TextShape ShapeOf(std::string_view text)
 
 bool KeepsBytes(const Charset& charset, const TextShape& shape)
 {
-    if (charset.kind == Charset::Kind::Unknown || charset.kind == Charset::Kind::Utf8)
+    if (KeepsAllText(charset))
         return true;
     if (shape.ascii && charset.asciiCompatible)
         return true;
@@ -768,7 +768,7 @@ void DecodeCharsetAppend(std::string_view bytes, const Charset& charset, std::st
 
 std::string DecodeCharset(std::string_view bytes, const Charset& charset)
 {
-    if (KeepsBytes(charset, ShapeOf(bytes)))
+    if (KeepsAllText(charset) || KeepsBytes(charset, ShapeOf(bytes)))
         return std::string(bytes);
     std::string out;
     DecodeCharsetAppend(bytes, charset, out);

@@ -49,6 +49,13 @@ bool IsAscii(std::string_view text);
 // U+10FFFF.
 bool IsUtf8(std::string_view text);
 
+// True when every text of this charset keeps its bytes, whatever it holds: UTF-8 (valid or
+// not) and an unknown charset. Then there is no text to look at.
+inline bool KeepsAllText(const Charset& charset)
+{
+    return charset.kind == Charset::Kind::Unknown || charset.kind == Charset::Kind::Utf8;
+}
+
 // True when a text of this shape keeps its bytes: an unknown charset, UTF-8 (valid or not),
 // ASCII text in an ASCII-compatible charset, and mislabelled mail: valid UTF-8 with at least
 // one non-ASCII character under a windows-1252 label, which is almost never meant as
