@@ -38,10 +38,7 @@ Lines QuotedPrintableLines(std::size_t payload)
     return Lines(bench::QuotedPrintableLines(bench::RandomText(payload, 2)));
 }
 
-Lines UULines(std::size_t payload)
-{
-    return Lines(bench::UULines(bench::RandomBytes(payload, 3)));
-}
+Lines UULines(std::size_t payload) { return Lines(bench::UULines(bench::RandomBytes(payload, 3))); }
 
 constexpr std::size_t kPayload = 4 << 20;
 
@@ -85,8 +82,7 @@ void BM_Base64LinesInto(benchmark::State& state)
     std::string out(Base64DecodedBound(views), '\0');
     for (auto _ : state) {
         Base64State st;
-        benchmark::DoNotOptimize(
-            DecodeBase64LinesInto(views, out.data(), st));
+        benchmark::DoNotOptimize(DecodeBase64LinesInto(views, out.data(), st));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }

@@ -95,15 +95,17 @@ int main(int argc, char* argv[])
         form->Memo2->setFocus();
         toEnd.push_back(press(*form, Qt::Key_End, Qt::ControlModifier));
         pageUp.push_back(press(*form, Qt::Key_PageUp, Qt::NoModifier));
-        std::printf("run %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
-                    "Page Up %.4f s (%lld body characters in %d rows, %d attachments)\n",
-                    run + 1, command.back(), total.back(), toEnd.back(), pageUp.back(),
-                    static_cast<long long>(form->Memo2->toPlainText().size()),
-                    form->Memo2->rowCount(), form->ListBox1->count());
+        std::printf(
+            "run %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
+            "Page Up %.4f s (%lld body characters in %d rows, %d attachments)\n",
+            run + 1, command.back(), total.back(), toEnd.back(), pageUp.back(),
+            static_cast<long long>(form->Memo2->toPlainText().size()), form->Memo2->rowCount(),
+            form->ListBox1->count());
         std::fflush(stdout);
     }
-    std::printf("median of %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
-                "Page Up %.4f s\n",
-                runs, Median(command), Median(total), Median(toEnd), Median(pageUp));
+    std::printf(
+        "median of %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
+        "Page Up %.4f s\n",
+        runs, Median(command), Median(total), Median(toEnd), Median(pageUp));
     return 0;
 }

@@ -172,10 +172,12 @@ inline const char* MailDate(std::string_view text)
 inline std::vector<std::string_view> ReferenceLines(std::string_view text)
 {
     if (const void* zero = std::memchr(text.data(), '\0', text.size()))
-        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
     auto next = [&](char c, std::size_t from) {
         const void* at = std::memchr(text.data() + from, c, text.size() - from);
-        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : text.size();
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data())
+                  : text.size();
     };
     std::vector<std::string_view> lines;
     std::size_t start = 0, cr = next('\r', 0), lf = next('\n', 0);
@@ -199,7 +201,8 @@ inline bool SameLines(const mimedocs::StringList& list, const std::vector<std::s
 
 // Loads `text` from a file that says its length (a memory file) and from a pipe, which
 // does not, so that the buffer must grow while lines already point into it.
-inline const char* LoadBothWays(std::string_view text, const std::vector<std::string_view>& expected)
+inline const char* LoadBothWays(std::string_view text,
+                                const std::vector<std::string_view>& expected)
 {
     const int file = ::memfd_create("fuzz-load", MFD_CLOEXEC);
     if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))

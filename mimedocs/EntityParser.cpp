@@ -83,7 +83,8 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 
 void DecodeUUBlock(Lines lines, MemoryStream& out)
 {
-    out.WriteInPlace(UUDecodedSize(lines), [&](char* dst) { return DecodeUULinesInto(lines, dst); });
+    out.WriteInPlace(UUDecodedSize(lines),
+                     [&](char* dst) { return DecodeUULinesInto(lines, dst); });
 }
 
 }  // namespace
@@ -105,7 +106,8 @@ struct FieldLines {
 
 UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
 {
-    return UnfoldedField(field.text, headerLines.subspan(field.first + 1, field.end - field.first - 1));
+    return UnfoldedField(field.text,
+                         headerLines.subspan(field.first + 1, field.end - field.first - 1));
 }
 
 // A name from a parameter: RFC 2231 values come decoded, others may hold encoded words.
@@ -265,8 +267,9 @@ void TMimeDoc::AddAttachment(std::string_view contentType, std::string name,
         });
         break;
     case encQuotedPrintable:
-        data.WriteInPlace(QuotedPrintableDecodedBound(bodyLines),
-                          [&](char* dst) { return DecodeQuotedPrintableLinesInto(bodyLines, dst); });
+        data.WriteInPlace(QuotedPrintableDecodedBound(bodyLines), [&](char* dst) {
+            return DecodeQuotedPrintableLinesInto(bodyLines, dst);
+        });
         break;
     case encNone:
         data.WriteInPlace(CopiedLinesSize(bodyLines),
@@ -417,7 +420,8 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
         convert = !KeepsBytes(charset, shape);
     }
     for (Pending& entry : pending)
-        body_.AddOwned(convert && entry.decoded ? Converted(entry.text, charset) : std::move(entry.text));
+        body_.AddOwned(convert && entry.decoded ? Converted(entry.text, charset)
+                                                : std::move(entry.text));
 }
 
 }  // namespace mimedocs

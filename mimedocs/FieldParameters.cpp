@@ -15,10 +15,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // Folding leaves no line end inside a field; one may still come from a message whose lines
 // end in CR CR LF.
-bool IsWhiteSpace(char c)
-{
-    return IsBlank(c) || c == '\r' || c == '\n';
-}
+bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
 
 // ";" and white space, which end a token.
 constexpr auto kEndsToken = [] {
@@ -131,7 +128,8 @@ void FieldParameters::ForEach(Take&& take) const
         if (value[pos] == ';')
             continue;
         const std::size_t nameStart = pos;
-        while (pos < value.size() && value[pos] != '=' && value[pos] != ';' && !IsWhiteSpace(value[pos]))
+        while (pos < value.size() && value[pos] != '=' && value[pos] != ';' &&
+               !IsWhiteSpace(value[pos]))
             ++pos;
         Parameter parameter;
         std::string_view name = value.substr(nameStart, pos - nameStart);
@@ -197,8 +195,9 @@ std::optional<ParameterValue> FieldParameters::Find(std::string_view name) const
     } else if (!sections.empty()) {
         // RFC 2231 3: sections are joined in the order of their numbers, wherever they stand;
         // of two with one number the first counts.
-        std::stable_sort(sections.begin(), sections.end(),
-                         [](const Parameter& a, const Parameter& b) { return a.section < b.section; });
+        std::stable_sort(
+            sections.begin(), sections.end(),
+            [](const Parameter& a, const Parameter& b) { return a.section < b.section; });
         sections.erase(std::unique(sections.begin(), sections.end(),
                                    [](const Parameter& a, const Parameter& b) {
                                        return a.section == b.section;

@@ -30,9 +30,9 @@ class FieldParameters {
 public:
     explicit FieldParameters(std::string_view value) : value_(value) {}
 
-    // The value of parameter `name` (ASCII letters only, matched in any case). Its RFC 2231 forms (name*=charset'lang'%XX, or the
-    // sections name*0, name*1*, ... joined in order) win over a plain name=value; of several
-    // plain ones the first counts.
+    // The value of parameter `name` (ASCII letters only, matched in any case). Its RFC 2231 forms
+    // (name*=charset'lang'%XX, or the sections name*0, name*1*, ... joined in order) win over a
+    // plain name=value; of several plain ones the first counts.
     std::optional<ParameterValue> Find(std::string_view name) const;
 
 private:
@@ -42,7 +42,7 @@ private:
         std::string_view name;  // without the "*" marks and the section number
         std::string_view raw;   // as written, quotes included
         std::uint32_t section = kNoSection;
-        bool encoded = false;   // a "*" ends the name: charset'lang'%XX or %XX
+        bool encoded = false;  // a "*" ends the name: charset'lang'%XX or %XX
     };
 
     // Calls `take` for each parameter of the list, in order.

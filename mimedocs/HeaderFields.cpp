@@ -18,8 +18,10 @@ bool HeaderFieldScan::Take(std::string_view line)
     }
     Finish();
 
-    static constexpr std::pair<Field, std::string_view> kScanned[] = {
-        {Field::From, "FROM"}, {Field::To, "TO"}, {Field::Subject, "SUBJECT"}, {Field::Date, "DATE"}};
+    static constexpr std::pair<Field, std::string_view> kScanned[] = {{Field::From, "FROM"},
+                                                                      {Field::To, "TO"},
+                                                                      {Field::Subject, "SUBJECT"},
+                                                                      {Field::Date, "DATE"}};
     for (const auto& [field, name] : kScanned) {
         if (const auto text = FieldText(line, name)) {
             field_ = field;

@@ -11,10 +11,7 @@
 
 namespace mimedocs {
 
-inline bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 inline std::string_view SkipBlanks(std::string_view text)
 {

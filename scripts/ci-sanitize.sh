@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIMEVIEW_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIMEVIEW_SANITIZE=ON -DMIMEVIEW_WERROR=ON \
     -DMIMEVIEW_BUILD_VIEWER=ON -DMIMEVIEW_BUILD_TESTS=ON >/dev/null
 ninja -C "$build"
 

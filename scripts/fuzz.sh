@@ -15,7 +15,7 @@ build=build-fuzz
 scripts/setup.sh --with-fuzz --no-build
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMIMEVIEW_BUILD_FUZZ=ON -DMIMEVIEW_BUILD_VIEWER=OFF -DMIMEVIEW_BUILD_TESTS=OFF >/dev/null
+    -DMIMEVIEW_WERROR=ON -DMIMEVIEW_BUILD_FUZZ=ON -DMIMEVIEW_BUILD_VIEWER=OFF -DMIMEVIEW_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" "${targets[@]/#/fuzz_}"
 
 fuzz/make-seeds.sh

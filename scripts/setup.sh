@@ -3,7 +3,7 @@
 # configures and builds it in build/.
 #
 # usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package]
-#                         [--no-build]
+#                         [--with-format] [--no-build]
 #   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
 #   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
 #                      munpack, hyperfine), and the test messages of Python's email package
@@ -12,6 +12,7 @@
 #                      (and xdotool, to drive the window by hand on a virtual display)
 #   --with-package     also what builds and checks the Debian package (dpkg-shlibdeps,
 #                      file, the AppStream and desktop-entry validators, man)
+#   --with-format      also clang-format, for scripts/check-format.sh
 # The sanitizer suite needs nothing more: GCC brings its own sanitizer runtime.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,8 +31,9 @@ for arg in "$@"; do
                              libpython3.11-testsuite) ;;
     --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool) ;;
     --with-package) packages+=(dpkg-dev file appstream desktop-file-utils man-db) ;;
+    --with-format) packages+=(clang-format) ;;
     --no-build) build=0 ;;
-    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package] [--no-build]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package] [--with-format] [--no-build]" >&2; exit 2 ;;
     esac
 done
 
@@ -48,6 +50,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "$build" -eq 1 ]; then
-    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # CI's builds refuse warnings; a user's newer compiler may warn where ours does not.
+    werror=OFF
+    [ -z "${CI:-}" ] || werror=ON
+    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMIMEVIEW_WERROR="$werror" >/dev/null
     cmake --build "$top/build"
 fi

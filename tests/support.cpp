@@ -19,7 +19,8 @@ namespace testsupport {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mimedocs-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mimedocs-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -69,10 +70,7 @@ void ScopedEnv::PinZoneAndLocale(const char* tz, const char* locale)
 
 namespace {
 
-std::string_view NameOf(std::string_view entry)
-{
-    return entry.substr(0, entry.find('='));
-}
+std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 // Ours, but for a fixed zone and locale; an entry of `extra` replaces ours of its name.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)

@@ -22,8 +22,12 @@ namespace testsupport {
 
 // The system's error texts up to the file name they end with.
 inline constexpr std::string_view kOpenError = "Impossible d'ouvrir le fichier ";
-inline constexpr std::string_view kCreateError = "Impossible de cr\xc3\xa9" "er le fichier ";
-inline constexpr std::string_view kWriteError = "Erreur d'\xc3\xa9" "criture dans le flux";
+inline constexpr std::string_view kCreateError =
+    "Impossible de cr\xc3\xa9"
+    "er le fichier ";
+inline constexpr std::string_view kWriteError =
+    "Erreur d'\xc3\xa9"
+    "criture dans le flux";
 
 inline std::string DataPath(const std::string& name)
 {

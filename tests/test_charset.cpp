@@ -58,8 +58,8 @@ TEST(ResolveCharset, WhatwgLabelsFirstThenIcuAliases)
         {"", Kind::Unknown, false},
         {"iso-2022-jp,version=4", Kind::Unknown, false},
         {"../../utf-8", Kind::Unknown, false},
-        {"us-ascii-but-far-too-long-to-be-the-name-of-any-charset-that-exists-anywhere", Kind::Unknown,
-         false},
+        {"us-ascii-but-far-too-long-to-be-the-name-of-any-charset-that-exists-anywhere",
+         Kind::Unknown, false},
     };
     for (const Case& c : cases) {
         const Charset charset = ResolveCharset(c.label);
@@ -78,20 +78,30 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
         {"iso-8859-5", "\xb7\xd4\xe0\xd0\xd2\xe1\xe2\xd2\xe3\xd9\xe2\xd5", "Здравствуйте"},
         {"iso-8859-7", "\xc5\xeb\xeb\xe7\xed\xe9\xea\xdc", "Ελληνικά"},
         {"iso-8859-15", "\xa4 \xbduvre", "€ œuvre"},
-        {"windows-1250", "\xa3\xf3" "d\x9f", "Łódź"},
+        {"windows-1250",
+         "\xa3\xf3"
+         "d\x9f",
+         "Łódź"},
         {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0", "Привет, мир"},
         {"windows-1252", "caf\xe9 \x80 \x93quoted\x94", "café € “quoted”"},
         {"iso-8859-1", "caf\xe9 \x80", "café €"},  // read as windows-1252
         {"gb2312", "\xd6\xd0\xce\xc4\xd3\xca\xbc\xfe", "中文邮件"},
         {"gbk", "\xbc\xf2\xcc\xe5\xd6\xd0\xce\xc4", "简体中文"},
-        {"gb18030", "\x95" "2\x82" "6\xd7\xd6", "𠀀字"},
+        {"gb18030",
+         "\x95"
+         "2\x82"
+         "6\xd7\xd6",
+         "𠀀字"},
         {"big5", "\xa4\xa4\xa4\xe5\xb6l\xa5\xf3", "中文郵件"},
         {"shift_jis", "\x93\xfa\x96{\x8c\xea\x82\xcc\x83\x81\x81[\x83\x8b", "日本語のメール"},
         {"euc-jp", "\xc6\xfc\xcb\xdc\xb8\xec", "日本語"},
         {"iso-2022-jp", "\x1b$BF|K\\8l$N%a!<%k\x1b(B", "日本語のメール"},
         {"euc-kr", "\xc7\xd1\xb1\xb9\xbe\xee \xb8\xde\xc0\xcf", "한국어 메일"},
         {"iso-2022-kr", "\x1b$)C\x0eGQ19>n\x0f", "한국어"},
-        {"utf-16", "G\0r\0\xfc\0\xdf\0" "e\0"s, "Grüße"},
+        {"utf-16",
+         "G\0r\0\xfc\0\xdf\0"
+         "e\0"s,
+         "Grüße"},
         {"utf-7", "Hi Mom -+Jjo--!", "Hi Mom -☺-!"},
         {"cp037", "\xc8\x85\x93\x93\x96", "Hello"},
         {"x-user-defined", "a\x80\xff", "a\uf780\uf7ff"},

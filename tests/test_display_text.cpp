@@ -29,7 +29,8 @@ TEST(DisplayText, ValidUtf8StaysAsItIs)
         // A byte-order mark at the start is part of the text.
         "\xef\xbb\xbfhi",
         // A sequence across the eight-byte steps of the ASCII scan.
-        "1234567\xc3\xa9" "89",
+        "1234567\xc3\xa9"
+        "89",
     };
     for (const auto& text : valid) {
         EXPECT_TRUE(IsUtf8(text)) << text;
@@ -59,7 +60,10 @@ TEST(DisplayText, AnythingElseIsReadAsWindows1252)
         {"\xf5\x80\x80\x80", "\xc3\xb5\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
         {"abc\xc3", "abc\xc3\x83"},
         {"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},
-        {"\x80" "abc", "\xe2\x82\xac" "abc"},
+        {"\x80"
+         "abc",
+         "\xe2\x82\xac"
+         "abc"},
         // A zero byte is text like any other, and a byte-order mark is no marker.
         {std::string("a\0\xe9", 3), std::string("a\0\xc3\xa9", 4)},
         {"\xef\xbb\xbf\xe9", "\xc3\xaf\xc2\xbb\xc2\xbf\xc3\xa9"},
@@ -82,9 +86,9 @@ TEST(DisplayText, FindsABadByteAnywhereInALongText)
 TEST(DisplayText, LineEndsInsideAnEntryBecomeOneLineFeedEach)
 {
     // Each entry is shown on its own: a Latin-1 entry beside a UTF-8 one.
-    const std::vector<std::string_view> entries = {
-        "r\xE9sum\xE9", "caf\xC3\xA9", "", "one\r\ntwo\r\n", "cr\ronly", "lf\nonly",
-        "\r\r\n\n", "end\r"};
+    const std::vector<std::string_view> entries = {"r\xE9sum\xE9",   "caf\xC3\xA9", "",
+                                                   "one\r\ntwo\r\n", "cr\ronly",    "lf\nonly",
+                                                   "\r\r\n\n",       "end\r"};
     EXPECT_EQ(DisplayLines(entries),
               "r\xC3\xA9sum\xC3\xA9\ncaf\xC3\xA9\n\none\ntwo\n\ncr\nonly\nlf\nonly\n\n\n\n\nend\n");
     EXPECT_EQ(DisplayLines({}), "");

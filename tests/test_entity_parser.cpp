@@ -16,9 +16,8 @@ class EntityParser : public testsupport::MimeDocTest {};
 TEST_F(EntityParser, MultipartMessageWithTextHtmlAndNamedAttachment)
 {
     ParseFile("parse-multipart-mixed.eml");
-    EXPECT_EQ(Body(), (Strings{"This is a multi-part message in MIME format.", "",
-                               "Hello Bob,", "", "the report is attached.",
-                               "<attached file:unknow1.html TEXT/HTML>",
+    EXPECT_EQ(Body(), (Strings{"This is a multi-part message in MIME format.", "", "Hello Bob,", "",
+                               "the report is attached.", "<attached file:unknow1.html TEXT/HTML>",
                                "<attached file:report.pdf APPLICATION/PDF>"}))
         << "the preamble is text, each part in order, the epilogue dropped";
     EXPECT_EQ(AttachmentNames(), (Strings{"unknow1.html", "report.pdf"}));
@@ -43,7 +42,8 @@ TEST_F(EntityParser, NestedMultipartWithQuotedPrintableText)
 TEST_F(EntityParser, UuencodedFileCutOutOfPlainText)
 {
     ParseFile("parse-embedded-uu.eml");
-    EXPECT_EQ(Body(), (Strings{"Here is the file:", "<included file:hello.txt>", "Regards,", "Dave"}));
+    EXPECT_EQ(Body(),
+              (Strings{"Here is the file:", "<included file:hello.txt>", "Regards,", "Dave"}));
     ASSERT_EQ(AttachmentNames(), (Strings{"hello.txt"}));
     EXPECT_EQ(Data(0), ReadFile(DataPath("parse-embedded-uu.txt")));
     EXPECT_EQ(doc.GetAttachment(0).ContentType, "");
@@ -87,8 +87,9 @@ TEST_F(EntityParser, MultipartWithoutBoundarySplitsAtEmptyLines)
 
 TEST_F(EntityParser, BoundaryOnlyAfterTheMultipartType)
 {
-    Parse("X-Note: boundary=early\nContent-Type: multipart/mixed;\n boundary=late\n\n"
-          "--early\n\nnot a part\n--late\n\nreal part\n--late--\n");
+    Parse(
+        "X-Note: boundary=early\nContent-Type: multipart/mixed;\n boundary=late\n\n"
+        "--early\n\nnot a part\n--late\n\nreal part\n--late--\n");
     EXPECT_EQ(Body(), (Strings{"--early", "", "not a part", "real part"}));
 }
 
@@ -99,26 +100,44 @@ TEST_F(EntityParser, PlainTextRules)
         Strings body, attachments;
     };
     const std::vector<Case> cases = {
-        {"no content headers", "Subject: x\n\nline one\n\n  line two\n",
-         {"line one", "", "  line two"}, {}},
+        {"no content headers",
+         "Subject: x\n\nline one\n\n  line two\n",
+         {"line one", "", "  line two"},
+         {}},
         {"charset parameter", "Content-Type: text/plain; charset=utf-8\n\ntext\n", {"text"}, {}},
-        {"the type ends at white space", "Content-Type: text/plain ; charset=x\n\ntext\n",
-         {"text"}, {}},
-        {"other text types are attachments", "Content-Type: text/html\n\n<b>x</b>\n",
-         {"<attached file:unknow1.html TEXT/HTML>"}, {"unknow1.html"}},
-        {"lower-case base64 encoding name", "Content-Transfer-Encoding: BASE64\n\naGVs\nbG8=\n",
-         {"hello"}, {}},
+        {"the type ends at white space",
+         "Content-Type: text/plain ; charset=x\n\ntext\n",
+         {"text"},
+         {}},
+        {"other text types are attachments",
+         "Content-Type: text/html\n\n<b>x</b>\n",
+         {"<attached file:unknow1.html TEXT/HTML>"},
+         {"unknow1.html"}},
+        {"lower-case base64 encoding name",
+         "Content-Transfer-Encoding: BASE64\n\naGVs\nbG8=\n",
+         {"hello"},
+         {}},
         {"quoted-printable text is one entry with its line breaks",
          "Content-Transfer-Encoding: Quoted-Printable\n\nfirst=\n line\nsecond\n\n",
-         {"first line\r\nsecond\r\n\r\n"}, {}},
-        {"entity without body lines adds no entry", "Content-Transfer-Encoding: base64\n\n", {}, {}},
-        {"begin line with mode digits only", "\nbegin 644\nend\n", {"<included file:644>"}, {"644"}},
+         {"first line\r\nsecond\r\n\r\n"},
+         {}},
+        {"entity without body lines adds no entry",
+         "Content-Transfer-Encoding: base64\n\n",
+         {},
+         {}},
+        {"begin line with mode digits only",
+         "\nbegin 644\nend\n",
+         {"<included file:644>"},
+         {"644"}},
         {"bare begin 6", "\nbegin 6\nend\n", {"<included file:6>"}, {"6"}},
-        {"block without end is text again", "\nbefore\nbegin 644 a.txt\n#86)C\nafter\n",
-         {"before", "begin 644 a.txt", "#86)C", "after"}, {}},
+        {"block without end is text again",
+         "\nbefore\nbegin 644 a.txt\n#86)C\nafter\n",
+         {"before", "begin 644 a.txt", "#86)C", "after"},
+         {}},
         {"uuencode transfer encoding on a text body",
          "Content-Transfer-Encoding: x-uuencode\n\nfirst line not decoded\n#86)C\nend\nbegin 644 b.txt\n#86)C\nend\nplain\n",
-         {"<included file:>", "<included file:b.txt>", "plain"}, {"*.", "b.txt"}},
+         {"<included file:>", "<included file:b.txt>", "plain"},
+         {"*.", "b.txt"}},
     };
     for (const auto& c : cases) {
         Parse(c.message);
@@ -129,27 +148,32 @@ TEST_F(EntityParser, PlainTextRules)
 
 TEST_F(EntityParser, DecodedTextNeverExtendsAnotherEntry)
 {
-    Parse("Content-Type: multipart/mixed; boundary=b\n\n"
-          "--b\nContent-Type: image/png; name=\"a.png\"\nContent-Transfer-Encoding: base64\n\niVBORw0KGgo=\n"
-          "--b\nContent-Transfer-Encoding: quoted-printable\n\nafter=\n the note\n"
-          "--b\nContent-Transfer-Encoding: quoted-printable\n\nsecond text\n"
-          "--b\nContent-Transfer-Encoding: base64\n\nVGV4dCB3aXRo\nIGEgZmlsZToK\nbegin 644 f.txt\n#86)C\nend\nYWZ0ZXI=\n"
-          "--b--\n");
-    EXPECT_EQ(Body(), (Strings{"<attached file:a.png IMAGE/PNG>", "after the note\r\n", "second text\r\n",
-                               "Text with a file:\n", "<included file:f.txt>", "after"}));
+    Parse(
+        "Content-Type: multipart/mixed; boundary=b\n\n"
+        "--b\nContent-Type: image/png; name=\"a.png\"\nContent-Transfer-Encoding: base64\n\niVBORw0KGgo=\n"
+        "--b\nContent-Transfer-Encoding: quoted-printable\n\nafter=\n the note\n"
+        "--b\nContent-Transfer-Encoding: quoted-printable\n\nsecond text\n"
+        "--b\nContent-Transfer-Encoding: base64\n\nVGV4dCB3aXRo\nIGEgZmlsZToK\nbegin 644 f.txt\n#86)C\nend\nYWZ0ZXI=\n"
+        "--b--\n");
+    EXPECT_EQ(Body(),
+              (Strings{"<attached file:a.png IMAGE/PNG>", "after the note\r\n", "second text\r\n",
+                       "Text with a file:\n", "<included file:f.txt>", "after"}));
     EXPECT_EQ(Data(1), "abc");
 }
 
 TEST_F(EntityParser, UnnamedAttachmentsAreNumberedByTheirPlaceAndEncodedNamesDecoded)
 {
-    Parse("Content-Type: multipart/mixed; boundary=b\n\n"
-          "--b\nContent-Type: application/pdf\n\n%PDF\n"
-          "--b\nContent-Type: application/x-no-extension\n\nraw\n"
-          "--b\nContent-Type: application/pdf; name=\"=?UTF-8?B?UmVjaHRlIMO8YmVyLnBkZg==?=\"\n\nx\n"
-          "--b\nContent-Type: application/pdf; name=\n\nx\n"
-          "--b\nContent-Type: image/png;\n x-note=1\n name=\"too-far.png\"\n\nx\n"
-          "--b--\n");
-    EXPECT_EQ(AttachmentNames(), (Strings{"unknow1.pdf", "unknow2", "Rechte \xc3\xbc" "ber.pdf",
+    Parse(
+        "Content-Type: multipart/mixed; boundary=b\n\n"
+        "--b\nContent-Type: application/pdf\n\n%PDF\n"
+        "--b\nContent-Type: application/x-no-extension\n\nraw\n"
+        "--b\nContent-Type: application/pdf; name=\"=?UTF-8?B?UmVjaHRlIMO8YmVyLnBkZg==?=\"\n\nx\n"
+        "--b\nContent-Type: application/pdf; name=\n\nx\n"
+        "--b\nContent-Type: image/png;\n x-note=1\n name=\"too-far.png\"\n\nx\n"
+        "--b--\n");
+    EXPECT_EQ(AttachmentNames(), (Strings{"unknow1.pdf", "unknow2",
+                                          "Rechte \xc3\xbc"
+                                          "ber.pdf",
                                           "unknow4.pdf", "unknow5.png"}));
     EXPECT_EQ(Data(0), "%PDF\r\n") << "an entity without transfer encoding keeps its lines";
 }
@@ -194,77 +218,105 @@ TEST_F(EntityParser, EntityHeadersAsMailersWriteThem)
         {"a quoted boundary folded inside its quotes",
          "Content-type: multipart/mixed; boundary=\"simple\n boundary\"\n\n"
          "--simple boundary\n\npart\n--simple boundary--\n",
-         {"part"}, {}},
+         {"part"},
+         {}},
         {"a parameter on a continuation line",
-         "Content-Type: multipart/mixed;\n\tboundary=b\n\n" + part + ";\n name=\"a.pdf\"\n\nx\n--b--\n",
-         {"<attached file:a.pdf APPLICATION/PDF>"}, {"a.pdf"}},
+         "Content-Type: multipart/mixed;\n\tboundary=b\n\n" + part +
+             ";\n name=\"a.pdf\"\n\nx\n--b--\n",
+         {"<attached file:a.pdf APPLICATION/PDF>"},
+         {"a.pdf"}},
         {"no space after the colon",
          "Content-Type:multipart/alternative; boundary=\"aaa2\"\n\n--aaa2\n\nalt\n--aaa2--\n",
-         {"alt"}, {}},
+         {"alt"},
+         {}},
         {"Pine's upper-case BOUNDARY",
          "Content-Type: MULTIPART/MIXED; BOUNDARY=\"8323328-1\"\n\n--8323328-1\n\npine\n--8323328-1--\n",
-         {"pine"}, {}},
+         {"pine"},
+         {}},
         {"boundary only from the entity's own Content-Type",
          "X-Note: boundary=early\nContent-Type: multipart/mixed;\n xboundary=no; boundary=late\n\n"
          "--early\n\nnot a part\n--late\n\nreal part\n--late--\n",
-         {"--early", "", "not a part", "real part"}, {}},
+         {"--early", "", "not a part", "real part"},
+         {}},
         {"an unquoted name ends at its semicolon",
          "Content-Type: text/html; name=file.html; charset=\"utf-8\"\n\n<p>\n",
-         {"<attached file:file.html TEXT/HTML>"}, {"file.html"}},
+         {"<attached file:file.html TEXT/HTML>"},
+         {"file.html"}},
         {"blanks around the equals sign",
-         "Content-Type: image/jpeg; Name = \"x.jpg\"\n\nx\n", {"<attached file:x.jpg IMAGE/JPEG>"}, {"x.jpg"}},
-        {"the type ends at white space", "Content-Type: text/plain ; name=\"patch\"\n\ndiff\n",
-         {"diff"}, {}},
+         "Content-Type: image/jpeg; Name = \"x.jpg\"\n\nx\n",
+         {"<attached file:x.jpg IMAGE/JPEG>"},
+         {"x.jpg"}},
+        {"the type ends at white space",
+         "Content-Type: text/plain ; name=\"patch\"\n\ndiff\n",
+         {"diff"},
+         {}},
         {"digest parts without a Content-Type are messages",
          "Content-Type: multipart/digest; boundary=d\n\npreamble\n--d\n\nFrom: a\n\nfirst\n"
          "--d\nContent-Type: text/plain\n\nplain part\n--d--\n",
-         {"preamble", "<attached file:unknow1.eml MESSAGE/RFC822>", "plain part"}, {"unknow1.eml"}},
+         {"preamble", "<attached file:unknow1.eml MESSAGE/RFC822>", "plain part"},
+         {"unknow1.eml"}},
         {"filename of a Content-Disposition anywhere in the header",
          "Content-Disposition: attachment; filename=\"report.pdf\"\nContent-Transfer-Encoding: base64\n"
          "Content-Type: application/pdf\n\nJVBERg==\n",
-         {"<attached file:report.pdf APPLICATION/PDF>"}, {"report.pdf"}},
+         {"<attached file:report.pdf APPLICATION/PDF>"},
+         {"report.pdf"}},
         {"the disposition's filename before the type's name",
          "Content-Type: application/pdf; name=\"type.pdf\"\nContent-Disposition: attachment;\n"
          " filename*=UTF-8''%D0%BE%D1%82.pdf\n\nx\n",
-         {"<attached file:от.pdf APPLICATION/PDF>"}, {"от.pdf"}},
+         {"<attached file:от.pdf APPLICATION/PDF>"},
+         {"от.pdf"}},
         {"encoded words in a quoted name",
          "Content-Type: application/pdf; name=\"=?ISO-8859-1?Q?R=E9sum=E9.pdf?=\"\n\nx\n",
-         {"<attached file:Résumé.pdf APPLICATION/PDF>"}, {"Résumé.pdf"}},
+         {"<attached file:Résumé.pdf APPLICATION/PDF>"},
+         {"Résumé.pdf"}},
         {"the last Content-Type counts",
          "Content-Type: text/plain\nContent-Type: application/pdf; name=\"last.pdf\"\n\nx\n",
-         {"<attached file:last.pdf APPLICATION/PDF>"}, {"last.pdf"}},
+         {"<attached file:last.pdf APPLICATION/PDF>"},
+         {"last.pdf"}},
         {"a name wrapped onto a line without its blank",
          "Content-Type: image/png;\nname=\"wrapped.png\"\n\nx\n",
-         {"<attached file:wrapped.png IMAGE/PNG>"}, {"wrapped.png"}},
+         {"<attached file:wrapped.png IMAGE/PNG>"},
+         {"wrapped.png"}},
         {"only the first line after the field",
          "Content-Type: image/png;\nx-note=1\nname=\"too-far.png\"\n\nx\n",
-         {"<attached file:unknow1.png IMAGE/PNG>"}, {"unknow1.png"}},
+         {"<attached file:unknow1.png IMAGE/PNG>"},
+         {"unknow1.png"}},
         {"a text file sent as an attachment",
          "Content-Type: text/plain\nContent-Disposition: ATTACHMENT; filename=\"notes.txt\"\n\nnote\n",
-         {"<attached file:notes.txt TEXT/PLAIN>"}, {"notes.txt"}},
-        {"an unnamed text attachment", "Content-Disposition: attachment\n\nnote\n",
-         {"<attached file:unknow1.txt TEXT/PLAIN>"}, {"unknow1.txt"}},
-        {"inline text stays text", "Content-Disposition: inline; filename=\"a.txt\"\n\nnote\n",
-         {"note"}, {}},
+         {"<attached file:notes.txt TEXT/PLAIN>"},
+         {"notes.txt"}},
+        {"an unnamed text attachment",
+         "Content-Disposition: attachment\n\nnote\n",
+         {"<attached file:unknow1.txt TEXT/PLAIN>"},
+         {"unknow1.txt"}},
+        {"inline text stays text",
+         "Content-Disposition: inline; filename=\"a.txt\"\n\nnote\n",
+         {"note"},
+         {}},
         {"a closing delimiter followed by text",
          "Content-Type: multipart/mixed; boundary=b\n\n" + part + "\n\n1234567\n--b-->\nepilogue\n",
-         {"<attached file:unknow1.pdf APPLICATION/PDF>"}, {"unknow1.pdf"}},
+         {"<attached file:unknow1.pdf APPLICATION/PDF>"},
+         {"unknow1.pdf"}},
         {"other delimiters are still whole lines",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--bx\n--b text\n--b\t\n\ntwo\n--b--\n",
-         {"one", "--bx", "--b text", "two"}, {}},
+         {"one", "--bx", "--b text", "two"},
+         {}},
         {"a part cut off among its header lines",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nfirst\n--b\nContent-Type: image/png; name=\"cut.png\"\n",
-         {"first", "<attached file:cut.png IMAGE/PNG>"}, {"cut.png"}},
+         {"first", "<attached file:cut.png IMAGE/PNG>"},
+         {"cut.png"}},
         {"a uuencode transfer encoding names its file",
          "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 hi.txt\n#2&DA\n`\nend\nafter\n",
-         {"<included file:hi.txt>", "after"}, {"hi.txt"}},
+         {"<included file:hi.txt>", "after"},
+         {"hi.txt"}},
     };
     for (const auto& c : cases) {
         Parse(c.message);
         EXPECT_EQ(Body(), c.body) << c.name;
         EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
     }
-    Parse("Content-Type: multipart/mixed; boundary=b\n\n" + part + "\n\n1234567\n--b-->\nepilogue\n");
+    Parse("Content-Type: multipart/mixed; boundary=b\n\n" + part +
+          "\n\n1234567\n--b-->\nepilogue\n");
     EXPECT_EQ(Data(0), "1234567\r\n") << "the epilogue after a closing delimiter is not decoded";
     Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\n");
     EXPECT_EQ(Data(0), "") << "a part cut off in its header has an empty body";
@@ -278,21 +330,30 @@ TEST_F(EntityParser, TextBodiesInTheirDeclaredCharset)
         Strings body;
     };
     const std::vector<Case> cases = {
-        {"8bit koi8-r", "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\n\xd4\xc5\xd3\xd4\n",
+        {"8bit koi8-r",
+         "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\n\xd4\xc5\xd3\xd4\n",
          {"Это", "тест"}},
-        {"quoted-printable iso-8859-15", "Content-Type: text/plain; charset=\"ISO-8859-15\"\n"
-         "Content-Transfer-Encoding: quoted-printable\n\nPrix =A4 5\n", {"Prix € 5\r\n"}},
-        {"base64 windows-1251", "Content-Type: text/plain; charset=windows-1251\n"
-         "Content-Transfer-Encoding: base64\n\nz/Do4uXy\n", {"Привет"}},
+        {"quoted-printable iso-8859-15",
+         "Content-Type: text/plain; charset=\"ISO-8859-15\"\n"
+         "Content-Transfer-Encoding: quoted-printable\n\nPrix =A4 5\n",
+         {"Prix € 5\r\n"}},
+        {"base64 windows-1251",
+         "Content-Type: text/plain; charset=windows-1251\n"
+         "Content-Transfer-Encoding: base64\n\nz/Do4uXy\n",
+         {"Привет"}},
         {"no charset: the bytes as they are", "Subject: x\n\ncaf\xe9\n", {"caf\xe9"}},
         {"utf-8 declared: the bytes as they are, valid or not",
-         "Content-Type: text/plain; charset=utf-8\n\ncaf\xe9\n", {"caf\xe9"}},
-        {"an unknown charset keeps the bytes", "Content-Type: text/plain; charset=x-mac-klingon\n\nq\xe9\n",
+         "Content-Type: text/plain; charset=utf-8\n\ncaf\xe9\n",
+         {"caf\xe9"}},
+        {"an unknown charset keeps the bytes",
+         "Content-Type: text/plain; charset=x-mac-klingon\n\nq\xe9\n",
          {"q\xe9"}},
         {"mislabelled UTF-8 under iso-8859-1, the whole entity taken",
-         "Content-Type: text/plain; charset=iso-8859-1\n\nascii line\ncaf\xc3\xa9\n", {"ascii line", "café"}},
+         "Content-Type: text/plain; charset=iso-8859-1\n\nascii line\ncaf\xc3\xa9\n",
+         {"ascii line", "café"}},
         {"one invalid line makes the whole entity Windows-1252",
-         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nna\xefve\n", {"cafÃ©", "naïve"}},
+         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nna\xefve\n",
+         {"cafÃ©", "naïve"}},
         {"an embedded uuencoded file is not converted",
          "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\nbegin 644 f.bin\n#____\nend\n\xd4\xc5\xd3\xd4\n",
          {"Это", "<included file:f.bin>", "тест"}},
@@ -307,6 +368,7 @@ TEST_F(EntityParser, TextBodiesInTheirDeclaredCharset)
     }
     EXPECT_EQ(Data(0), "\xff\xff\xff") << "the uuencoded bytes are the file's";
 
-    Parse("Content-Type: text/plain; charset=koi8-r\nContent-Disposition: attachment\n\n\xfc\xd4\xcf\n");
+    Parse(
+        "Content-Type: text/plain; charset=koi8-r\nContent-Disposition: attachment\n\n\xfc\xd4\xcf\n");
     EXPECT_EQ(Data(0), "\xfc\xd4\xcf\r\n") << "an attachment's bytes are never converted";
 }

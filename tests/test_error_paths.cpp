@@ -29,7 +29,6 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-
 // Everything a document shows, to tell whether a failed command changed any of it.
 struct Snapshot {
     Strings source, header, body, names;
@@ -39,8 +38,11 @@ struct Snapshot {
 
 Snapshot Take(const TMimeDoc& doc)
 {
-    Snapshot s{testsupport::Entries(doc.Source()), testsupport::Entries(doc.Header()),
-               testsupport::Entries(doc.Body()), testsupport::Entries(doc.Attachments()), {}};
+    Snapshot s{testsupport::Entries(doc.Source()),
+               testsupport::Entries(doc.Header()),
+               testsupport::Entries(doc.Body()),
+               testsupport::Entries(doc.Attachments()),
+               {}};
     for (int i = 0; i < doc.Attachments().Count(); ++i)
         s.data.emplace_back(doc.GetAttachment(i).Data.Bytes());
     return s;

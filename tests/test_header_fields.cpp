@@ -17,7 +17,8 @@ class HeaderFields : public testsupport::PinnedDateTest {
 protected:
     static std::string Shown(int year, int month, int day, int hour, int minute, int second)
     {
-        return FormatLongDateTime(EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0));
+        return FormatLongDateTime(EncodeDate(year, month, day) +
+                                  EncodeTime(hour, minute, second, 0));
     }
 };
 
@@ -56,24 +57,32 @@ TEST_F(HeaderFields, ScanRules)
         Strings header;
     };
     const std::vector<Case> cases = {
-        {"order of first appearance", "Subject: s\nFrom: f\nDate: 1 Jan 2026 00:00:00 +0000\n\n",
-         {"SUBJECT=s", "FROM=f", "DATE=" + Shown(2026, 1, 1, 0, 0, 0), "GMTDate=1 Jan 2026 00:00:00 +0000"}},
+        {"order of first appearance",
+         "Subject: s\nFrom: f\nDate: 1 Jan 2026 00:00:00 +0000\n\n",
+         {"SUBJECT=s", "FROM=f", "DATE=" + Shown(2026, 1, 1, 0, 0, 0),
+          "GMTDate=1 Jan 2026 00:00:00 +0000"}},
         {"names in any case", "fROM: f\nsubject: s\nTO: t\n\n", {"FROM=f", "SUBJECT=s", "TO=t"}},
         {"a colon without a space is a field", "From:f\nSubject:\n\n", {"FROM=f"}},
-        {"spaces and tabs after the colon are no part of the text", "Subject: \t s\nTo:\tt\n\n",
+        {"spaces and tabs after the colon are no part of the text",
+         "Subject: \t s\nTo:\tt\n\n",
          {"SUBJECT=s", "TO=t"}},
         {"a space before the colon makes no field", "Subject : s\n\n", {}},
         {"a later field replaces in place", "From: a\nTo: t\nFrom: b\n\n", {"FROM=b", "TO=t"}},
         {"an empty field removes the earlier one", "From: a\nTo: t\nFrom: \n\n", {"TO=t"}},
         {"an empty Date removes DATE and GMTDate",
-         "Date: 1 Jan 2026 00:00:00 +0000\nTo: t\nDate: \n\n", {"TO=t"}},
-        {"continuation lines join, blank-only lines too", "Subject: a\n \n\t b\nX-Y: z\n more\n\n",
+         "Date: 1 Jan 2026 00:00:00 +0000\nTo: t\nDate: \n\n",
+         {"TO=t"}},
+        {"continuation lines join, blank-only lines too",
+         "Subject: a\n \n\t b\nX-Y: z\n more\n\n",
          {"SUBJECT=a \t b"}},
         {"a continuation after an emptied field appends the value",
-         "Subject: one\nFrom: f\nSubject: \n two\n\n", {"FROM=f", "SUBJECT= two"}},
-        {"a folded date is read whole", "Date: Mon, 21 Dec 2026\n 10:00:00 +0000\n\n",
+         "Subject: one\nFrom: f\nSubject: \n two\n\n",
+         {"FROM=f", "SUBJECT= two"}},
+        {"a folded date is read whole",
+         "Date: Mon, 21 Dec 2026\n 10:00:00 +0000\n\n",
          {"DATE=" + Shown(2026, 12, 21, 10, 0, 0), "GMTDate=Mon, 21 Dec 2026 10:00:00 +0000"}},
-        {"a date folded before a tab", "Date: Mon, 21 Dec 2026\n\t10:00:00 +0200\n\n",
+        {"a date folded before a tab",
+         "Date: Mon, 21 Dec 2026\n\t10:00:00 +0200\n\n",
          {"DATE=" + Shown(2026, 12, 21, 8, 0, 0), "GMTDate=Mon, 21 Dec 2026\t10:00:00 +0200"}},
         {"only the top-level header section", "X: 1\n\nFrom: in the body\n", {}},
     };

@@ -117,8 +117,9 @@ TEST_F(HostileInput, DeepNestingIsSplitThirtyTwoLevelsDown)
     const TAttachment& kept = doc.GetAttachment(0);
     EXPECT_EQ(kept.ContentType, "MULTIPART/MIXED");
     const std::string data(kept.Data.Bytes());
-    EXPECT_TRUE(data.starts_with("--b32\r\nContent-Type: multipart/mixed; boundary=\"b33\"\r\n\r\n"
-                                 "--b33\r\n"))
+    EXPECT_TRUE(
+        data.starts_with("--b32\r\nContent-Type: multipart/mixed; boundary=\"b33\"\r\n\r\n"
+                         "--b33\r\n"))
         << "the 33rd multipart entity holds its raw body, from its own first delimiter";
     EXPECT_TRUE(data.ends_with("--b33--\r\n--b32--\r\n"));
     EXPECT_NE(data.find("\r\ninnermost\r\n"), std::string::npos) << "nothing is lost";
@@ -141,9 +142,10 @@ TEST_F(HostileInput, LinesOfAHundredMegabytes)
     }
     {
         const Base64Payload payload = MakeBase64(size / 4);
-        Parse("Content-Type: application/octet-stream; name=\"big.bin\"\n"
-              "Content-Transfer-Encoding: base64\n\n" +
-              payload.encoded + "\n");
+        Parse(
+            "Content-Type: application/octet-stream; name=\"big.bin\"\n"
+            "Content-Transfer-Encoding: base64\n\n" +
+            payload.encoded + "\n");
         ASSERT_EQ(doc.Attachments().Count(), 1);
         EXPECT_TRUE(doc.GetAttachment(0).Data.Bytes() == payload.decoded);
     }
@@ -211,9 +213,25 @@ TEST_F(HostileInput, RandomBinaryAndRandomMailFragments)
         "Date: Mon, 21 Dec 2026 10:00:00 +0100\n",
         "Date: 99999 Foo 70000 99:99:99 -9999\n",
         " folded continuation\n",
-        "\n", "\r\n", "\r", "--x\n", "--x--\n", "--y\n", "--y--\n", "--\n",
-        "begin 644 f.txt\n", "begin 6\n", "end\n", "M\n", "M86)C\n", "`\n",
-        "QUJD\n", "QUJ=\n", "=3D=\n", "abc=\n", "\x80\xff\x01\n",
+        "\n",
+        "\r\n",
+        "\r",
+        "--x\n",
+        "--x--\n",
+        "--y\n",
+        "--y--\n",
+        "--\n",
+        "begin 644 f.txt\n",
+        "begin 6\n",
+        "end\n",
+        "M\n",
+        "M86)C\n",
+        "`\n",
+        "QUJD\n",
+        "QUJ=\n",
+        "=3D=\n",
+        "abc=\n",
+        "\x80\xff\x01\n",
     };
     for (int round = 0; round < 2000; ++round) {
         std::string message;
@@ -259,17 +277,24 @@ TEST_F(HostileInput, BoundariesAndNamesOfAMegabyte)
     for (const bool quoted : {true, false}) {
         const std::string parameter = quoted ? "\"" + boundary + "\"" : boundary;
         std::string m = "Content-Type: multipart/mixed; boundary=" + parameter + "\n\n";
-        m += "--" + boundary + "\n"
-             "Content-Type: application/pdf; name=\"" + name + "\"\n\n"
+        m += "--" + boundary +
+             "\n"
+             "Content-Type: application/pdf; name=\"" +
+             name +
+             "\"\n\n"
              "first\n";
         // Lines that miss the delimiter by one character are part of the body.
         for (int i = 0; i < 50; ++i)
             m += "--" + boundary.substr(1) + "\n";
-        m += "--" + boundary + " \t\n"  // a delimiter may carry trailing blanks
+        m += "--" + boundary +
+             " \t\n"  // a delimiter may carry trailing blanks
              "Content-Type: application/pdf;\n"
-             " name=" + name + "\n\n"
+             " name=" +
+             name +
+             "\n\n"
              "second\n"
-             "--" + boundary + "--\n";
+             "--" +
+             boundary + "--\n";
         Parse(m);
         ASSERT_EQ(doc.Attachments().Count(), 2) << quoted;
         EXPECT_EQ(doc.GetAttachment(0).FileName, name);
@@ -297,12 +322,14 @@ TEST_F(HostileInput, ParameterListsOfAMegabyte)
         std::string name;
     };
     const std::vector<Case> cases = {
-        {"Content-Type: application/pdf; " + Repeat("p=v; ", kMany) + "name=\"last.pdf\"\n", "last.pdf"},
+        {"Content-Type: application/pdf; " + Repeat("p=v; ", kMany) + "name=\"last.pdf\"\n",
+         "last.pdf"},
         {"Content-Type: application/pdf" + reversed + "\n", std::string(kMany, 'a')},
         {"Content-Type: application/pdf; name*999999999999=\"x\"\n", "x"},
         {"Content-Disposition: attachment; filename*=UTF-8''" + Repeat("%41", kMiB / 3) + "\n",
          std::string(kMiB / 3, 'A')},
-        {"Content-Disposition: attachment; filename*0*=" + Repeat("%", kMiB) + "\n", std::string(kMiB, '%')},
+        {"Content-Disposition: attachment; filename*0*=" + Repeat("%", kMiB) + "\n",
+         std::string(kMiB, '%')},
         {Repeat("Content-Type: application/pdf;\n name=\"many.pdf\"\n", 10000), "many.pdf"},
         {Repeat("Content-Disposition: attachment; filename=x\n", 10000) +
              "Content-Type: application/pdf\n",
@@ -338,8 +365,10 @@ TEST_F(HostileInput, EncodedWordsOfAMegabyte)
         {Repeat("=?", kMiB / 2), Repeat("=?", kMiB / 2)},
     };
     for (const Case& c : cases) {
-        Parse("Subject: " + c.subject + "\n"
-              "Content-Type: application/pdf; name=\"" + c.subject + "\"\n\nx\n");
+        Parse("Subject: " + c.subject +
+              "\n"
+              "Content-Type: application/pdf; name=\"" +
+              c.subject + "\"\n\nx\n");
         EXPECT_TRUE(doc.Header().Value("SUBJECT") == c.decoded) << c.subject.substr(0, 40);
         ASSERT_EQ(doc.Attachments().Count(), 1);
         EXPECT_TRUE(doc.GetAttachment(0).FileName == c.decoded) << "the name is decoded alike";
@@ -354,7 +383,7 @@ TEST_F(HostileInput, DatesOfAMegabyte)
         bool converts;
     };
     const std::vector<Case> cases = {
-        {std::string(kMiB, '7'), false},  // the day wraps at 16 bits, to 7281
+        {std::string(kMiB, '7'), false},                  // the day wraps at 16 bits, to 7281
         {"1 " + std::string(kMiB, 'J') + " 2026", true},  // an unknown month is January
         {std::string(kMiB, '\t') + valid, true},
         {valid + std::string(kMiB, ' '), true},
@@ -375,17 +404,19 @@ TEST_F(HostileInput, UuencodeLengthBeyondTheLine)
 {
     // "M" announces 45 bytes; positions the line does not hold count 0.
     const std::string announced = std::string("\x86\x18\x61") + std::string(42, '\0');
-    Parse("Subject: short lines\n\n"
-          "begin 644 short.bin\n"
-          "M\n"
-          "MAAAA\n"
-          "end\n");
+    Parse(
+        "Subject: short lines\n\n"
+        "begin 644 short.bin\n"
+        "M\n"
+        "MAAAA\n"
+        "end\n");
     ASSERT_EQ(doc.Attachments().Count(), 1);
     EXPECT_TRUE(doc.GetAttachment(0).Data.Bytes() == std::string(45, '\0') + announced);
 
-    std::string attachment = "Content-Type: application/octet-stream; name=\"x.bin\"\n"
-                             "Content-Transfer-Encoding: x-uuencode\n\n"
-                             "begin 644 x.bin\n";
+    std::string attachment =
+        "Content-Type: application/octet-stream; name=\"x.bin\"\n"
+        "Content-Transfer-Encoding: x-uuencode\n\n"
+        "begin 644 x.bin\n";
     for (int i = 0; i < 100000; ++i)
         attachment += "MAAAA\n";
     attachment += "end\n";

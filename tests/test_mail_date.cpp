@@ -80,10 +80,18 @@ TEST(DateTimeEncoding, DaysSince1899AndFractionOfDay)
 
 TEST(DateTimeEncoding, InvalidFieldsRaiseConversionErrors)
 {
-    struct DateCase { int y, m, d; };
-    for (const DateCase& c : std::vector<DateCase>{{2026, 12, 0}, {2026, 4, 31}, {2026, 2, 29},
-                                                   {1900, 2, 29}, {10000, 1, 1}, {0, 1, 1},
-                                                   {2026, 0, 1}, {2026, 13, 1}, {2026, 1, 32}}) {
+    struct DateCase {
+        int y, m, d;
+    };
+    for (const DateCase& c : std::vector<DateCase>{{2026, 12, 0},
+                                                   {2026, 4, 31},
+                                                   {2026, 2, 29},
+                                                   {1900, 2, 29},
+                                                   {10000, 1, 1},
+                                                   {0, 1, 1},
+                                                   {2026, 0, 1},
+                                                   {2026, 13, 1},
+                                                   {2026, 1, 32}}) {
         try {
             EncodeDate(c.y, c.m, c.d);
             ADD_FAILURE() << "no error for " << c.y << '-' << c.m << '-' << c.d;
@@ -91,9 +99,11 @@ TEST(DateTimeEncoding, InvalidFieldsRaiseConversionErrors)
             EXPECT_EQ(e.what(), kDateEncodeError);
         }
     }
-    struct TimeCase { int h, m, s, ms; };
-    for (const TimeCase& c : std::vector<TimeCase>{{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0},
-                                                   {0, 0, 0, 1000}, {-1, 0, 0, 0}}) {
+    struct TimeCase {
+        int h, m, s, ms;
+    };
+    for (const TimeCase& c : std::vector<TimeCase>{
+             {24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}}) {
         try {
             EncodeTime(c.h, c.m, c.s, c.ms);
             ADD_FAILURE() << "no error for " << c.h << ':' << c.m << ':' << c.s << '.' << c.ms;
@@ -321,7 +331,9 @@ TEST_F(MailDateTest, LocaleComesFromLcAllThenLcTimeThenLang)
     SetLocale("de_DE.UTF-8");
     EXPECT_EQ(FormatLongDateTime(when), "Montag, 21. Dezember 2026 10:00:00");
     SetLocale("C");
-    EXPECT_TRUE(IsEnglishLong(FormatLongDateTime(when), "Monday, December 21, 2026", "10:00:00", "AM"));
+    EXPECT_TRUE(
+        IsEnglishLong(FormatLongDateTime(when), "Monday, December 21, 2026", "10:00:00", "AM"));
     SetLocale(nullptr, nullptr, "POSIX");
-    EXPECT_TRUE(IsEnglishLong(FormatLongDateTime(when), "Monday, December 21, 2026", "10:00:00", "AM"));
+    EXPECT_TRUE(
+        IsEnglishLong(FormatLongDateTime(when), "Monday, December 21, 2026", "10:00:00", "AM"));
 }

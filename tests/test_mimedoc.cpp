@@ -78,7 +78,8 @@ TEST_F(MimeDoc, SettersCopyIntoTheDocumentsOwnLists)
     EXPECT_EQ(Body(), Strings{"text"});
 
     doc.SetBody(lines);
-    EXPECT_EQ(Body(), (Strings{"Subject: kept apart", "", "changed"})) << "writing Body parses nothing";
+    EXPECT_EQ(Body(), (Strings{"Subject: kept apart", "", "changed"}))
+        << "writing Body parses nothing";
     doc.SetHeader(lines);
     EXPECT_EQ(doc.Header().Count(), 3);
 }
@@ -92,7 +93,8 @@ TEST_F(MimeDoc, GetAttachmentOutsideTheListRaisesTheListError)
             doc.GetAttachment(index);
             FAIL();
         } catch (const EStringListError& e) {
-            EXPECT_EQ(std::string(e.what()), "Indice de liste hors limites (" + std::to_string(index) + ")");
+            EXPECT_EQ(std::string(e.what()),
+                      "Indice de liste hors limites (" + std::to_string(index) + ")");
         }
     }
 }

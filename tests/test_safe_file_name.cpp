@@ -49,8 +49,13 @@ TEST(SafeFileName, KeepsOnlyAHarmlessLastComponent)
         {"C:\\Windows\\x.exe", "x.exe"},
         {"/abs/path", "path"},
         {"mixed/dir\\name.txt", "name.txt"},
-        {"a\x01" "b", "ab"},
-        {"tab\tand\x7f" "del", "taband" "del"},
+        {"a\x01"
+         "b",
+         "ab"},
+        {"tab\tand\x7f"
+         "del",
+         "taband"
+         "del"},
         {"..", ""},
         {".", ""},
         {"", ""},
@@ -65,7 +70,8 @@ TEST(SafeFileName, KeepsOnlyAHarmlessLastComponent)
         {".profile", ".profile"},
         {"...", "..."},
         {"r\xc3\xa9sum\xc3\xa9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf"},
-        {"\xd0\xb4\xd0\xb0/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt"},
+        {"\xd0\xb4\xd0\xb0/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt",
+         "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt"},
         {"caf\xe9.txt", "caf\xe9.txt"},  // 8-bit names pass as their bytes
     };
     for (const auto& c : cases)

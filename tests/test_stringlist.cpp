@@ -23,7 +23,10 @@ using testsupport::WriteFile;
 namespace {
 
 struct CountingList {
-    CountingList() { list.SetOnChange([this] { ++notified; }); }
+    CountingList()
+    {
+        list.SetOnChange([this] { ++notified; });
+    }
     StringList list;
     int notified = 0;
 };
@@ -90,7 +93,9 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
     std::string base;
     for (int i = 0; base.size() < 3 * 1024 * 1024; ++i)
         base += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
-                (i % 5 == 0 ? "\r" : i % 7 == 0 ? "\n" : "\r\n");
+                (i % 5 == 0   ? "\r"
+                 : i % 7 == 0 ? "\n"
+                              : "\r\n");
     TempDir dir;
     for (std::size_t edge : {std::size_t{64} << 10, std::size_t{256} << 10, std::size_t{1} << 20}) {
         struct Variant {
@@ -178,7 +183,8 @@ TEST(StringListLoad, BoundedWaitingNeverHangs)
     std::thread writer([&ends] {
         for (const std::string piece : {"Subject: piped\r\n", "\r\nfirst\r\n", "second\r\n"}) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ASSERT_EQ(::write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            ASSERT_EQ(::write(ends[1], piece.data(), piece.size()),
+                      static_cast<ssize_t>(piece.size()));
         }
         ::close(ends[1]);
     });
@@ -319,8 +325,8 @@ TEST(StringList, NameValueSetter)
     list.SetValue("FROM", "a@example.org");
     list.SetValue("SUBJECT", "Hello");
     list.SetValue("from", "b@example.org");
-    EXPECT_EQ(Entries(list), (std::vector<std::string>{"plain line", "from=b@example.org",
-                                                       "SUBJECT=Hello"}))
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::string>{"plain line", "from=b@example.org", "SUBJECT=Hello"}))
         << "a name found without regard to case is replaced where it stands";
     EXPECT_EQ(list.Value("Subject"), "Hello");
 

@@ -107,7 +107,9 @@ TEST(Base64, Cases)
         {"Zm9v\tYmFy\r", "foobar"},
         {"Zm9v\r\nYmFy", "foobar"},
         {"Zm-9_v.", "foo"},
-        {"Zm\x80" "9\xffv", "foo"},
+        {"Zm\x80"
+         "9\xffv",
+         "foo"},
         {"Zm9v\0YmFy"s, "foobar"},
         {"!!!!", ""},
         // "=" ends the group and drops its leftover bits; decoding goes on after it
@@ -125,7 +127,8 @@ TEST(Base64, Cases)
         {"+/+/", "\xfb\xff\xbf"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Visible(DecodeBase64(c.input)), Visible(c.expected)) << "input: " << Visible(c.input);
+        EXPECT_EQ(Visible(DecodeBase64(c.input)), Visible(c.expected))
+            << "input: " << Visible(c.input);
 }
 
 TEST(Base64, StepCarriesTheGroupAcrossCalls)
@@ -135,14 +138,10 @@ TEST(Base64, StepCarriesTheGroupAcrossCalls)
         std::string expected;
     };
     const std::vector<StepCase> cases = {
-        {{"Zm", "9v"}, "foo"},
-        {{"Z", "m9v"}, "foo"},
-        {{"Zm9", "v"}, "foo"},
-        {{"Zm9vY", "mFy"}, "foobar"},
-        {{"Zm9\r", "v\r"}, "foo"},
-        {{"Z", "", "m", " ", "9", "v"}, "foo"},
-        {{"Zg", "==", "Zm9v"}, "ffoo"},
-        {{"Zg=", "=Zm9v"}, "ffoo"},
+        {{"Zm", "9v"}, "foo"},           {{"Z", "m9v"}, "foo"},
+        {{"Zm9", "v"}, "foo"},           {{"Zm9vY", "mFy"}, "foobar"},
+        {{"Zm9\r", "v\r"}, "foo"},       {{"Z", "", "m", " ", "9", "v"}, "foo"},
+        {{"Zg", "==", "Zm9v"}, "ffoo"},  {{"Zg=", "=Zm9v"}, "ffoo"},
         {{"Zm9", "=", "Zm9v"}, "fofoo"},
     };
     for (const auto& c : cases) {
@@ -360,7 +359,8 @@ TEST(QuotedPrintable, Cases)
         {"__=", "__"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Visible(DecodeQuotedPrintable(c.input)), Visible(c.expected)) << "line: " << Visible(c.input);
+        EXPECT_EQ(Visible(DecodeQuotedPrintable(c.input)), Visible(c.expected))
+            << "line: " << Visible(c.input);
 }
 
 TEST(QuotedPrintable, LineAppends)
@@ -443,7 +443,8 @@ TEST(UUEncode, Cases)
         {"#    ", "\0\0\0"s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Visible(DecodeUULine(c.input)), Visible(c.expected)) << "line: " << Visible(c.input);
+        EXPECT_EQ(Visible(DecodeUULine(c.input)), Visible(c.expected))
+            << "line: " << Visible(c.input);
 }
 
 TEST(UUEncode, FullLineOf45Bytes)

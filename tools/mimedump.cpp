@@ -276,8 +276,9 @@ int Run(const Arguments& parsed, Output& out)
                 PrintJson(doc, out, several ? &file : nullptr);
                 break;
             case Mode::Extract: {
-                mimedocs::NewFileFolder folder =
-                    several ? top->Subfolder(folders[i]) : mimedocs::NewFileFolder(parsed.directory);
+                mimedocs::NewFileFolder folder = several
+                                                     ? top->Subfolder(folders[i])
+                                                     : mimedocs::NewFileFolder(parsed.directory);
                 if (!mimedocs::ExtractAttachments(
                         doc, folder, ReportFailedAttachment(several ? file + ": " : std::string())))
                     status = 1;

@@ -34,10 +34,7 @@ StartArguments ReadStartArguments(const std::vector<std::string>& arguments)
     return start;
 }
 
-std::string UsageText()
-{
-    return "usage: mimeview [--help | --version | FILE]\n";
-}
+std::string UsageText() { return "usage: mimeview [--help | --version | FILE]\n"; }
 
 std::string HelpText()
 {
@@ -49,9 +46,6 @@ std::string HelpText()
            "  -v, --version  shows the version\n";
 }
 
-std::string VersionText()
-{
-    return std::string("mimeview ") + MIMEVIEW_VERSION + "\n";
-}
+std::string VersionText() { return std::string("mimeview ") + MIMEVIEW_VERSION + "\n"; }
 
 }  // namespace viewer

@@ -26,7 +26,8 @@ constexpr int kMargin = 4;
 
 std::u16string_view View(const QString& text)
 {
-    return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size())};
+    return {reinterpret_cast<const char16_t*>(text.constData()),
+            static_cast<std::size_t>(text.size())};
 }
 
 // Characters a fixed-pitch font draws one cell wide in a run of text: the run is drawn in one
@@ -48,15 +49,9 @@ QChar ControlSymbol(char32_t c)
     return QChar(char16_t(0xFFFD));
 }
 
-bool IsControl(char32_t c)
-{
-    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c < 0xA0);
-}
+bool IsControl(char32_t c) { return (c < 0x20 && c != u'\t') || (c >= 0x7F && c < 0xA0); }
 
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c.isMark();
-}
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c.isMark(); }
 
 }  // namespace
 
@@ -187,10 +182,12 @@ void TextView::RelayoutSpan(qsizetype from, qsizetype oldEnd, qsizetype newEnd)
         const std::size_t lineFeed = text.rfind(u'\n', static_cast<std::size_t>(from - 1));
         spanStart = lineFeed == std::u16string_view::npos ? 0 : lineFeed + 1;
     }
-    const std::size_t spanEnd = std::min(text.find(u'\n', static_cast<std::size_t>(newEnd)), text.size());
+    const std::size_t spanEnd =
+        std::min(text.find(u'\n', static_cast<std::size_t>(newEnd)), text.size());
     const qsizetype oldSpanEnd = static_cast<qsizetype>(spanEnd) - delta;
 
-    const auto first = std::lower_bound(rows_.begin(), rows_.end(), static_cast<qsizetype>(spanStart));
+    const auto first =
+        std::lower_bound(rows_.begin(), rows_.end(), static_cast<qsizetype>(spanStart));
     const auto last = std::upper_bound(first, rows_.end(), oldSpanEnd);
     std::vector<qsizetype> fresh;
     std::size_t start = spanStart;
@@ -205,7 +202,8 @@ void TextView::RelayoutSpan(qsizetype from, qsizetype oldEnd, qsizetype newEnd)
         start = end + 1;
     }
     const auto at = rows_.erase(first, last);
-    const auto after = rows_.insert(at, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
+    const auto after =
+        rows_.insert(at, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
     for (auto it = after; it != rows_.end(); ++it)
         *it += delta;
     UpdateScrollRange();
@@ -286,10 +284,7 @@ int TextView::columns() const
     return columns_;
 }
 
-int TextView::firstVisibleRow() const
-{
-    return verticalScrollBar()->value();
-}
+int TextView::firstVisibleRow() const { return verticalScrollBar()->value(); }
 
 int TextView::visibleRowCount() const
 {
@@ -340,7 +335,8 @@ void TextView::paintEvent(QPaintEvent*)
         painter.fillRect(caret.adjusted(0, 0, 1, 0), palette().color(QPalette::Text));
         if (!preedit_.isEmpty()) {
             painter.setPen(palette().color(QPalette::Text));
-            const QRect box(caret.topLeft(), QSize(static_cast<int>(cellWidth_ * preedit_.size()), lineHeight_));
+            const QRect box(caret.topLeft(),
+                            QSize(static_cast<int>(cellWidth_ * preedit_.size()), lineHeight_));
             painter.fillRect(box, palette().color(QPalette::Base));
             painter.drawText(box.x(), box.y() + ascent_, preedit_);
             painter.drawLine(box.bottomLeft(), box.bottomRight());
@@ -348,7 +344,8 @@ void TextView::paintEvent(QPaintEvent*)
     }
 }
 
-void TextView::DrawRow(QPainter& painter, int row, int y, qsizetype selStart, qsizetype selEnd) const
+void TextView::DrawRow(QPainter& painter, int row, int y, qsizetype selStart,
+                       qsizetype selEnd) const
 {
     const char16_t* const base = reinterpret_cast<const char16_t*>(text_.constData());
     const qsizetype start = RowStart(row);
@@ -367,8 +364,9 @@ void TextView::DrawRow(QPainter& painter, int row, int y, qsizetype selStart, qs
     const auto flush = [&](qsizetype runEnd) {
         if (runEnd > runStart) {
             painter.setPen(runSelected ? highlighted : text);
-            painter.drawText(QPointF(xOf(runCell), baseline),
-                             QString(reinterpret_cast<const QChar*>(base + runStart), runEnd - runStart));
+            painter.drawText(
+                QPointF(xOf(runCell), baseline),
+                QString(reinterpret_cast<const QChar*>(base + runStart), runEnd - runStart));
         }
     };
 
@@ -450,10 +448,7 @@ void TextView::changeEvent(QEvent* event)
     }
 }
 
-void TextView::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
+void TextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TextView::keyPressEvent(QKeyEvent* event)
 {
@@ -486,9 +481,11 @@ void TextView::keyPressEvent(QKeyEvent* event)
     } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
         MoveRows(-1, shift);
     } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
-        MoveCursor(!shift && hasSelection() ? std::max(cursor_, anchor_) : NextCluster(cursor_), shift);
+        MoveCursor(!shift && hasSelection() ? std::max(cursor_, anchor_) : NextCluster(cursor_),
+                   shift);
     } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
-        MoveCursor(!shift && hasSelection() ? std::min(cursor_, anchor_) : PreviousCluster(cursor_), shift);
+        MoveCursor(!shift && hasSelection() ? std::min(cursor_, anchor_) : PreviousCluster(cursor_),
+                   shift);
     } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) {
         MoveCursor(WordEnd(cursor_), shift);
     } else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord)) {
@@ -539,8 +536,10 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && !hasSelection()) {
-            const qsizetype from = std::clamp<qsizetype>(cursor_ + event->replacementStart(), 0, text_.size());
-            const qsizetype to = std::min<qsizetype>(from + event->replacementLength(), text_.size());
+            const qsizetype from =
+                std::clamp<qsizetype>(cursor_ + event->replacementStart(), 0, text_.size());
+            const qsizetype to =
+                std::min<qsizetype>(from + event->replacementLength(), text_.size());
             anchor_ = from;
             cursor_ = to;
         }
@@ -564,8 +563,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
         return static_cast<qlonglong>(cursor_ - RowStart(RowOf(cursor_)));
     case Qt::ImAnchorPosition:
-        return static_cast<qlonglong>(std::clamp(anchor_ - RowStart(RowOf(cursor_)), qsizetype(0),
-                                                  RowEnd(RowOf(cursor_)) - RowStart(RowOf(cursor_))));
+        return static_cast<qlonglong>(
+            std::clamp(anchor_ - RowStart(RowOf(cursor_)), qsizetype(0),
+                       RowEnd(RowOf(cursor_)) - RowStart(RowOf(cursor_))));
     case Qt::ImSurroundingText:
         return rowText(RowOf(cursor_));
     case Qt::ImCurrentSelection:
@@ -709,7 +709,9 @@ void TextView::timerEvent(QTimerEvent* event)
         viewport()->update(cursorRect().adjusted(-1, 0, 2, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
         ScrollToRow(firstVisibleRow() + autoScrollStep_);
-        const int edge = autoScrollStep_ < 0 ? firstVisibleRow() : std::min(rowCount() - 1, firstVisibleRow() + visibleRowCount() - 1);
+        const int edge = autoScrollStep_ < 0
+                             ? firstVisibleRow()
+                             : std::min(rowCount() - 1, firstVisibleRow() + visibleRowCount() - 1);
         cursor_ = autoScrollStep_ < 0 ? RowStart(edge) : RowEnd(edge);
         viewport()->update();
     } else {
@@ -779,10 +781,7 @@ void TextView::EnsureCursorVisible()
     viewport()->update();
 }
 
-void TextView::ScrollToRow(int row)
-{
-    verticalScrollBar()->setValue(row);
-}
+void TextView::ScrollToRow(int row) { verticalScrollBar()->setValue(row); }
 
 qsizetype TextView::NextCluster(qsizetype position) const
 {
@@ -806,7 +805,8 @@ qsizetype TextView::PreviousCluster(qsizetype position) const
     qsizetype p = position;
     while (p > 0) {
         --p;
-        if (p > 0 && QChar(text_.at(p)).isLowSurrogate() && QChar(text_.at(p - 1)).isHighSurrogate())
+        if (p > 0 && QChar(text_.at(p)).isLowSurrogate() &&
+            QChar(text_.at(p - 1)).isHighSurrogate())
             --p;
         const char16_t* const base = reinterpret_cast<const char16_t*>(text_.constData());
         if (text_.at(p) == u'\n' || ReadGridChar(base + p, base + text_.size(), 0).cells != 0)

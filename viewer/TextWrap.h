@@ -40,10 +40,7 @@ inline GridChar ReadGridChar(const char16_t* p, const char16_t* end, int column)
     return {c, 1, CellWidth(c)};
 }
 
-inline bool IsWrapSpace(char32_t c)
-{
-    return c == u' ' || c == u'\t';
-}
+inline bool IsWrapSpace(char32_t c) { return c == u' ' || c == u'\t'; }
 
 // Calls `rowStart(offset)` for the start of every row of the logical line text[begin, end)
 // (which holds no line feed) wrapped at `columns` cells, `begin` first; stops early when the

@@ -44,10 +44,7 @@ namespace {
 
 // A name from a dialog becomes the file system's bytes here, once, where the file is opened
 // or created.
-std::string ToFileSystemName(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
+std::string ToFileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 QString FromFileSystemName(const std::string& name)
 {
@@ -63,10 +60,7 @@ QString FromUtf8(std::string_view text)
 }
 
 // Texts of the message, shown by the display rule and converted to QString once.
-QString DisplayLines(mimedocs::Lines entries)
-{
-    return FromUtf8(mimedocs::DisplayLines(entries));
-}
+QString DisplayLines(mimedocs::Lines entries) { return FromUtf8(mimedocs::DisplayLines(entries)); }
 
 // The first local file a drag carries, as the bytes the file system names it by (empty when
 // it carries none). The URL's percent-escapes are the file name's own bytes, which need not
@@ -118,8 +112,9 @@ protected:
                                                          const QEvent* event) const override
     {
         if (!index.isValid() && event != nullptr &&
-            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-             event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
+            (event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove ||
+             event->type() == QEvent::MouseButtonDblClick))
             return QItemSelectionModel::NoUpdate;
         return QListWidget::selectionCommand(index, event);
     }
@@ -141,14 +136,17 @@ QString HumanSize(std::size_t size)
 bool QtFileDialog::Execute()
 {
     const QString folder = InitialDir();
-    const QString proposed = folder.isEmpty() || fileName_.isEmpty() ? fileName_ : QDir(folder).filePath(fileName_);
+    const QString proposed =
+        folder.isEmpty() || fileName_.isEmpty() ? fileName_ : QDir(folder).filePath(fileName_);
     QString chosen;
     switch (kind_) {
     case Kind::Open:
-        chosen = QFileDialog::getOpenFileName(parent_, QString(), proposed.isEmpty() ? folder : proposed);
+        chosen = QFileDialog::getOpenFileName(parent_, QString(),
+                                              proposed.isEmpty() ? folder : proposed);
         break;
     case Kind::Save:
-        chosen = QFileDialog::getSaveFileName(parent_, QString(), proposed.isEmpty() ? folder : proposed);
+        chosen = QFileDialog::getSaveFileName(parent_, QString(),
+                                              proposed.isEmpty() ? folder : proposed);
         break;
     case Kind::Folder:
         chosen = QFileDialog::getExistingDirectory(parent_, QString(), folder);
@@ -219,21 +217,13 @@ void ShowErrorBox(QWidget* parent, const QString& text)
     box.exec();
 }
 
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-WaitCursor::~WaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      Button1(new QPushButton(QStringLiteral("Open"), this)),
-      Memo1(NewMemo(this, "Memo1", kMemo1Rect)),
-      Memo2(NewMemo(this, "Memo2", kMemo2Rect)),
+    : QWidget(parent), Button1(new QPushButton(QStringLiteral("Open"), this)),
+      Memo1(NewMemo(this, "Memo1", kMemo1Rect)), Memo2(NewMemo(this, "Memo2", kMemo2Rect)),
       ListBox1(new ListBox(this)),
       OpenDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Open, this)),
       SaveDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Save, this)),
@@ -391,8 +381,8 @@ QString TForm1::OpenFolder()
 {
     if (!openFolder_) {
         // Made with mode 0700, so no other user can read or swap what is handed over.
-        auto folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
-            QCoreApplication::applicationName() + QStringLiteral("-XXXXXX")));
+        auto folder = std::make_unique<QTemporaryDir>(
+            QDir::temp().filePath(QCoreApplication::applicationName() + QStringLiteral("-XXXXXX")));
         if (!folder->isValid())
             throw mimedocs::EFCreateError(ToFileSystemName(folder->path()));
         openFolder_ = std::move(folder);
@@ -408,16 +398,14 @@ void TForm1::OpenAttachment()
         // Under its saved name, by the rules of Save All: a second Open of the same name gets
         // a number rather than replacing a file another program may still be reading.
         mimedocs::NewFileFolder folder(ToFileSystemName(OpenFolder()));
-        const std::string written =
-            folder.PathOf(folder.Write(mimedocs::ExtractedFileName(attachment.FileName, index),
-                                       attachment.Data.Bytes()));
+        const std::string written = folder.PathOf(folder.Write(
+            mimedocs::ExtractedFileName(attachment.FileName, index), attachment.Data.Bytes()));
         // Read-only: the application should not take it for the user's own copy to edit.
         ::chmod(written.c_str(), S_IRUSR);
         const QString path = FromFileSystemName(written);
         const QString type = RunnableType(path);
-        if (!type.isEmpty() &&
-            !Confirm(tr("\"%1\" could be run as a program (%2). Open it anyway?")
-                         .arg(QFileInfo(path).fileName(), type)))
+        if (!type.isEmpty() && !Confirm(tr("\"%1\" could be run as a program (%2). Open it anyway?")
+                                            .arg(QFileInfo(path).fileName(), type)))
             return;
         if (!OpenWith(QUrl::fromLocalFile(path)))
             throw mimedocs::Exception(
@@ -437,11 +425,12 @@ void TForm1::SaveAllAttachments()
         // As mimedump --extract: every attachment that can be written is; the first error
         // is shown once all have been tried.
         std::string firstError;
-        mimedocs::ExtractAttachments(MimeDoc1, ToFileSystemName(folder),
-                                     [&firstError](int, const std::string&, const mimedocs::Exception& error) {
-                                         if (firstError.empty())
-                                             firstError = error.what();
-                                     });
+        mimedocs::ExtractAttachments(
+            MimeDoc1, ToFileSystemName(folder),
+            [&firstError](int, const std::string&, const mimedocs::Exception& error) {
+                if (firstError.empty())
+                    firstError = error.what();
+            });
         saveFolder_ = folder;
         if (!firstError.empty())
             throw mimedocs::Exception(firstError);
@@ -514,11 +503,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::ContextMenu &&
-                   static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+                   static_cast<QContextMenuEvent*>(event)->reason() ==
+                       QContextMenuEvent::Keyboard) {
             // From the keyboard: the menu of the selected item, shown over it.
             const int row = SelectedIndex();
             QListWidgetItem* item = ListBox1->item(row);
-            const QRect at = item != nullptr ? ListBox1->visualItemRect(item) : ListBox1->viewport()->rect();
+            const QRect at =
+                item != nullptr ? ListBox1->visualItemRect(item) : ListBox1->viewport()->rect();
             ShowListMenu(ListBox1->viewport()->mapToGlobal(at.center()), row);
             return true;
         }

@@ -38,9 +38,9 @@ inline std::string LowerAscii(std::string_view text)
 
 inline bool SameTextAscii(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpperAscii(x) == UpperAscii(y);
+           });
 }
 
 // SameTextAscii for a `letters` of ASCII letters and "-" only, as the names of header fields

@@ -25,10 +25,7 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 // 1970-01-01, the epoch of time_t and of ICU's UDate, as a DateTime.
 constexpr double kUnixEpoch = 25569.0;
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month)
 {

@@ -18,18 +18,15 @@ std::string Substitute(std::string_view pattern, std::string_view arg)
 
 EStringListError::EStringListError(int index)
     : Exception(Substitute(kListIndexError, std::to_string(index)))
-{
-}
+{}
 
 EFOpenError::EFOpenError(std::string_view fileName)
     : Exception(Substitute(kFileOpenError, fileName))
-{
-}
+{}
 
 EFCreateError::EFCreateError(std::string_view fileName)
     : Exception(Substitute(kFileCreateError, fileName))
-{
-}
+{}
 
 EWriteError::EWriteError() : Exception(std::string(kStreamWriteError)) {}
 

@@ -39,8 +39,8 @@ std::string WithSuffix(std::string_view name, std::string_view suffix, std::size
 {
     const auto extensionStart = ExtensionStart(name);
     const auto extension = name.substr(extensionStart);
-    const auto stem = CutAtCharacter(name.substr(0, extensionStart),
-                                     limit - extension.size() - suffix.size());
+    const auto stem =
+        CutAtCharacter(name.substr(0, extensionStart), limit - extension.size() - suffix.size());
     std::string out(stem);
     out.append(suffix).append(extension);
     return out;

@@ -157,10 +157,7 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t size)
     }
 }
 
-void ReportFileSizeLimitAsError()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-}
+void ReportFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void WriteAll(int fd, std::string_view bytes)
 {
@@ -204,8 +201,7 @@ NewFileFolder::NewFileFolder(std::string path)
 
 NewFileFolder::NewFileFolder(std::string path, FileDescriptor folder)
     : path_(std::move(path)), folder_(std::move(folder))
-{
-}
+{}
 
 NewFileFolder NewFileFolder::Subfolder(const std::string& name) const
 {
@@ -216,8 +212,8 @@ NewFileFolder NewFileFolder::Subfolder(const std::string& name) const
     if (::mkdirat(folder_.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
         throw EFCreateError(path);
     // With O_NOFOLLOW a link opens as itself, which O_DIRECTORY then refuses.
-    FileDescriptor folder(OpenRetrying(folder_.Get(), name.c_str(),
-                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor folder(
+        OpenRetrying(folder_.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.IsOpen())
         throw EFCreateError(path);
     return NewFileFolder(std::move(path), std::move(folder));

@@ -40,7 +40,7 @@ void* AllocateLarge(std::size_t size)
     if (size > static_cast<std::size_t>(-1) - kHugePageSize)
         throw std::bad_alloc();
     const std::size_t rounded = RoundUpToHugePages(size);
-    void* data = ::operator new(rounded, std::align_val_t{kHugePageSize});
+    void* data = ::operator new (rounded, std::align_val_t{kHugePageSize});
     AdviseHugePages(data, rounded);
     return data;
 }
@@ -52,7 +52,7 @@ void DeallocateLarge(void* data, std::size_t size) noexcept
     if (size < kHugePageAdviceMinimum)
         ::operator delete(data);
     else
-        ::operator delete(data, std::align_val_t{kHugePageSize});
+        ::operator delete (data, std::align_val_t{kHugePageSize});
 }
 
 }  // namespace mimedocs

@@ -10,10 +10,7 @@
 
 namespace mimedocs {
 
-MemoryStream::MemoryStream(const MemoryStream& other)
-{
-    Write(other.Bytes());
-}
+MemoryStream::MemoryStream(const MemoryStream& other) { Write(other.Bytes()); }
 
 MemoryStream& MemoryStream::operator=(const MemoryStream& other)
 {
@@ -68,9 +65,6 @@ char* MemoryStream::Room(std::size_t count)
     return data_.get() + size_;
 }
 
-void MemoryStream::SaveToFile(const std::string& fileName) const
-{
-    WriteFile(fileName, Bytes());
-}
+void MemoryStream::SaveToFile(const std::string& fileName) const { WriteFile(fileName, Bytes()); }
 
 }  // namespace mimedocs

@@ -32,10 +32,8 @@ constexpr std::size_t kOwnBlockThreshold = kBlockSize / 4;
 // characters, sixteen bytes at a time.
 class LineSplitter {
 public:
-    LineSplitter(const char* text, StringList::LineViews& out)
-        : line_(text), next_(text), out_(out)
-    {
-    }
+    LineSplitter(const char* text, StringList::LineViews& out) : line_(text), next_(text), out_(out)
+    {}
 
     // A CR as the last byte waits for the next call, which tells whether an LF follows.
     void Feed(const char* end)
@@ -98,10 +96,7 @@ private:
 };
 
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
-std::size_t EstimatedLines(std::size_t size)
-{
-    return size / 64 + 16;
-}
+std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
 
 struct FileText {
     LargeBytes bytes;
@@ -274,10 +269,7 @@ void StringList::Put(int index, std::string_view text)
     Changed();
 }
 
-int StringList::Add(std::string_view text)
-{
-    return AddObject(text, nullptr);
-}
+int StringList::Add(std::string_view text) { return AddObject(text, nullptr); }
 
 int StringList::AddObject(std::string_view text, TObject* object)
 {

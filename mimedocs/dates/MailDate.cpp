@@ -161,8 +161,7 @@ DateTime ParseMailDate(std::string_view text)
 }
 
 DateTime MailDateToLocal(std::uint16_t year, std::uint16_t month, std::uint16_t day,
-                         std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                         int zone)
+                         std::uint16_t hour, std::uint16_t minute, std::uint16_t second, int zone)
 {
     const DateTime wall = EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
     const DateTime utc = wall - ZoneMinutes(zone) / 1440.0;

@@ -17,7 +17,6 @@ DateTime ParseMailDate(std::string_view text);
 
 // The message's wall time in zone `zone` (hhmm, signed) as local time.
 DateTime MailDateToLocal(std::uint16_t year, std::uint16_t month, std::uint16_t day,
-                         std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                         int zone);
+                         std::uint16_t hour, std::uint16_t minute, std::uint16_t second, int zone);
 
 }  // namespace mimedocs

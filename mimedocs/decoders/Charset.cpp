@@ -446,8 +446,9 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
             UErrorCode status = U_ZERO_ERROR;
             entry->icuName = ucnv_getName(converter.get(), &status);
             const UConverterType type = ucnv_getType(converter.get());
-            const bool singleByte = ucnv_getMaxCharSize(converter.get()) == 1 &&
-                                    (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
+            const bool singleByte =
+                ucnv_getMaxCharSize(converter.get()) == 1 &&
+                (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
             if (entry->icuName == "UTF-8") {
                 entry->charset.kind = Charset::Kind::Utf8;
                 asciiCompatible = true;
@@ -473,8 +474,8 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
 
 bool IsIcuLabelCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == ':' || c == '+';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':' || c == '+';
 }
 
 // A label ICU's alias table knows. Only names made of the characters of charset names go to
@@ -515,10 +516,7 @@ Charset WhatwgCharset(std::string_view encoding, std::string_view label)
     return {};
 }
 
-bool IsLabelSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool IsLabelSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 constexpr std::size_t kNotFound = std::string_view::npos;
 
@@ -532,7 +530,8 @@ std::size_t FirstNonAscii(std::string_view text)
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (const int mask = _mm_movemask_epi8(v); mask != 0)
-            return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(__builtin_ctz(mask));
+            return static_cast<std::size_t>(p - begin) +
+                   static_cast<std::size_t>(__builtin_ctz(mask));
     }
 #endif
     for (; end - p >= 8; p += 8) {
@@ -666,17 +665,15 @@ Charset ResolveCharset(std::string_view label)
     for (std::size_t i = 0; i < label.size(); ++i)
         lower[i] = LowerAscii(label[i]);
     const std::string_view key(lower, label.size());
-    const auto it = std::lower_bound(std::begin(kLabels), std::end(kLabels), key,
-                                     [](const Label& l, std::string_view k) { return l.label < k; });
+    const auto it =
+        std::lower_bound(std::begin(kLabels), std::end(kLabels), key,
+                         [](const Label& l, std::string_view k) { return l.label < k; });
     if (it != std::end(kLabels) && it->label == key)
         return WhatwgCharset(it->encoding, label);
     return IcuCharset(label);
 }
 
-bool IsAscii(std::string_view text)
-{
-    return FirstNonAscii(text) == kNotFound;
-}
+bool IsAscii(std::string_view text) { return FirstNonAscii(text) == kNotFound; }
 
 bool IsUtf8(std::string_view text)
 {
@@ -684,8 +681,8 @@ bool IsUtf8(std::string_view text)
     const auto* const end = p + text.size();
     while (p != end) {
         if (*p < 0x80) {
-            const std::size_t high = FirstNonAscii(
-                std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+            const std::size_t high = FirstNonAscii(std::string_view(
+                reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
             if (high == kNotFound)
                 return true;
             p += high;

@@ -14,10 +14,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsBlankRun(std::string_view text)
-{
-    return text.find_first_not_of(" \t\r\n") == npos;
-}
+bool IsBlankRun(std::string_view text) { return text.find_first_not_of(" \t\r\n") == npos; }
 
 // The charset of a word, without an RFC 2231 language tag ("UTF-8*en").
 Charset WordCharset(std::string_view name)
@@ -99,8 +96,8 @@ std::string DecodeHeaderWords(std::string_view text)
 {
     std::string out;
     CloseFinder close(text);
-    std::size_t copied = 0;       // text before this is in `out`
-    bool afterDecoded = false;    // `copied` stands just past a decoded word
+    std::size_t copied = 0;     // text before this is in `out`
+    bool afterDecoded = false;  // `copied` stands just past a decoded word
     std::size_t search = 0;
     std::size_t start;
     while ((start = text.find("=?", search)) != npos) {
@@ -109,9 +106,8 @@ std::string DecodeHeaderWords(std::string_view text)
             search = start + 2;
             continue;
         }
-        const Charset charset = word->letter == 'B' || word->letter == 'Q'
-                                    ? WordCharset(word->charset)
-                                    : Charset{};
+        const Charset charset =
+            word->letter == 'B' || word->letter == 'Q' ? WordCharset(word->charset) : Charset{};
         if (!charset.Known()) {
             search = word->end;
             continue;

@@ -11,10 +11,7 @@ namespace mimedocs {
 
 // The most bytes a line of `length` characters decodes to: its text and the CR LF of a hard
 // line break (escapes only ever shrink).
-inline constexpr std::size_t QuotedPrintableDecodedBound(std::size_t length)
-{
-    return length + 2;
-}
+inline constexpr std::size_t QuotedPrintableDecodedBound(std::size_t length) { return length + 2; }
 
 // The bound for every line of an entity.
 inline std::size_t QuotedPrintableDecodedBound(Lines lines)

@@ -10,10 +10,7 @@
 namespace mimedocs {
 
 // (code - 32) AND 63, so space and "`" both count 0.
-inline unsigned UUValue(char ch)
-{
-    return (static_cast<unsigned char>(ch) - 32u) & 63u;
-}
+inline unsigned UUValue(char ch) { return (static_cast<unsigned char>(ch) - 32u) & 63u; }
 
 // The number of bytes the line announces: what DecodeUULineInto writes.
 inline std::size_t UUDecodedSize(std::string_view line)

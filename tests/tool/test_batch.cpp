@@ -18,8 +18,8 @@ using testsupport::ChildRun;
 using testsupport::DataPath;
 using testsupport::kCreateError;
 using testsupport::kOpenError;
-using testsupport::RunMimedump;
 using testsupport::ReadFile;
+using testsupport::RunMimedump;
 using testsupport::TempDir;
 using testsupport::Tree;
 using Strings = std::vector<std::string>;
@@ -27,7 +27,6 @@ using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
 namespace {
-
 
 const std::string kMarchPdf = "%PDF-1.4\n% March 2026 invoice\n";
 const std::string kAprilPdf = "%PDF-1.4\n% April 2026 invoice\n";
@@ -83,8 +82,8 @@ TEST(MimedumpBatch, JsonGivesOneLinePerFileWithItsName)
     // Each line is the object the file alone gives, with "file" first.
     const std::string one = Alone({"--json"}, march);
     const std::string two = Alone({"--json"}, april);
-    EXPECT_EQ(run.out, "{\"file\": \"" + march + "\", " + one.substr(1) +
-                           "{\"file\": \"" + april + "\", " + two.substr(1));
+    EXPECT_EQ(run.out, "{\"file\": \"" + march + "\", " + one.substr(1) + "{\"file\": \"" + april +
+                           "\", " + two.substr(1));
 }
 
 TEST(MimedumpBatch, TextHeadsEachFileWithItsName)
@@ -94,8 +93,8 @@ TEST(MimedumpBatch, TextHeadsEachFileWithItsName)
     const ChildRun run = RunMimedump({march, april});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "==> " + march + " <==\n" + Alone({}, march) + "\n==> " + april +
-                           " <==\n" + Alone({}, april));
+    EXPECT_EQ(run.out, "==> " + march + " <==\n" + Alone({}, march) + "\n==> " + april + " <==\n" +
+                           Alone({}, april));
 }
 
 TEST(MimedumpBatch, AFailingFileIsNamedAndTheOthersGoOn)
@@ -116,16 +115,16 @@ TEST(MimedumpBatch, AFailingFileIsNamedAndTheOthersGoOn)
     const ChildRun text = RunMimedump({missing, march, april});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, failure);
-    EXPECT_EQ(text.out, "==> " + march + " <==\n" + Alone({}, march) + "\n==> " + april +
-                            " <==\n" + Alone({}, april));
+    EXPECT_EQ(text.out, "==> " + march + " <==\n" + Alone({}, march) + "\n==> " + april + " <==\n" +
+                            Alone({}, april));
 
     // A folder given as a message fails like a missing file, and makes no folder.
     const std::string out = temp.File("out");
     fs::create_directory(out);
     const ChildRun extract = RunMimedump({"--extract", out, march, missing, temp.Path(), april});
     EXPECT_EQ(extract.status, 1);
-    EXPECT_EQ(extract.err, failure + temp.Path() + ": " + std::string(kOpenError) +
-                               temp.Path() + "\n");
+    EXPECT_EQ(extract.err,
+              failure + temp.Path() + ": " + std::string(kOpenError) + temp.Path() + "\n");
     EXPECT_EQ(Tree(out), (Files{{"batch-march.eml/invoice.pdf", kMarchPdf},
                                 {"batch-april.eml/invoice.pdf", kAprilPdf},
                                 {"batch-april.eml/receipt.csv", kAprilCsv}}));
@@ -139,7 +138,7 @@ TEST(MimedumpBatch, DashReadsStandardInputFromAPipe)
     piped.input = ReadFile(march);
 
     // Alone, "-" gives exactly what the file gives.
-    for (const Strings mode : {Strings{}, Strings{"--json"}}) {
+    for (const Strings& mode : {Strings{}, Strings{"--json"}}) {
         Strings args = mode;
         args.push_back("-");
         const ChildRun run = RunMimedump(args, piped);
@@ -149,16 +148,19 @@ TEST(MimedumpBatch, DashReadsStandardInputFromAPipe)
     // Among other files it is named "-"; read a second time, it is empty.
     const ChildRun json = RunMimedump({"--json", april, "-", "-"}, piped);
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "{\"file\": \"" + april + "\", " + Alone({"--json"}, april).substr(1) +
-                            "{\"file\": \"-\", " + Alone({"--json"}, march).substr(1) +
-                            "{\"file\": \"-\", \"header\": [], \"body\": [], \"attachments\": []}\n");
+    EXPECT_EQ(json.out,
+              "{\"file\": \"" + april + "\", " + Alone({"--json"}, april).substr(1) +
+                  "{\"file\": \"-\", " + Alone({"--json"}, march).substr(1) +
+                  "{\"file\": \"-\", \"header\": [], \"body\": [], \"attachments\": []}\n");
 
     TempDir temp;
     const ChildRun alone = RunMimedump({"--extract", temp.Path(), "-"}, piped);
     EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(Tree(temp.Path()), (Files{{"invoice.pdf", kMarchPdf}}));
     // A file named "-" is reached by a path.
-    const ChildRun named = RunMimedump({"./-"}, {.cwd = temp.Path()});
+    ChildOptions inTemp;
+    inTemp.cwd = temp.Path();
+    const ChildRun named = RunMimedump({"./-"}, inTemp);
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.err, std::string(kOpenError) + "./-\n");
 }
@@ -225,7 +227,8 @@ TEST(MimedumpBatch, ExtractNeverFollowsALinkNorUsesAFileAsAFolder)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, march + ": " + std::string(kCreateError) + out + "/batch-march.eml\n" +
                            april + ": " + std::string(kCreateError) + out + "/batch-april.eml\n");
-    EXPECT_EQ(Tree(out), (Files{{"batch-march.eml", "-> ../elsewhere"}, {"batch-april.eml", "kept"}}));
+    EXPECT_EQ(Tree(out),
+              (Files{{"batch-march.eml", "-> ../elsewhere"}, {"batch-april.eml", "kept"}}));
     EXPECT_TRUE(fs::is_empty(temp.File("elsewhere")));
 }
 
@@ -244,10 +247,9 @@ TEST(MimedumpBatch, AnAttachmentThatCannotBeWrittenIsNamedWithItsMessage)
     const ChildRun run = RunMimedump({"--extract", temp.Path(), march, april}, limits);
     EXPECT_EQ(run.status, 1);
     const std::string create = std::string(kCreateError) + temp.Path() + "/";
-    EXPECT_EQ(run.err,
-              march + ": invoice.pdf: " + create + "batch-march.eml/invoice.pdf\n" +
-              april + ": invoice.pdf: " + create + "batch-april.eml/invoice.pdf\n" +
-              april + ": receipt.csv: " + create + "batch-april.eml/receipt.csv\n");
+    EXPECT_EQ(run.err, march + ": invoice.pdf: " + create + "batch-march.eml/invoice.pdf\n" +
+                           april + ": invoice.pdf: " + create + "batch-april.eml/invoice.pdf\n" +
+                           april + ": receipt.csv: " + create + "batch-april.eml/receipt.csv\n");
     EXPECT_TRUE(Tree(temp.Path()).empty());
     EXPECT_TRUE(fs::is_directory(temp.File("batch-april.eml")));
 }
@@ -259,13 +261,15 @@ TEST(MimedumpBatch, OutputThatCannotBeWrittenEndsTheRun)
     ChildOptions full;
     full.stdoutPath = "/dev/full";
     const std::string march = DataPath("batch-march.eml");
-    for (const Strings mode : {Strings{}, Strings{"--json"}}) {
+    for (const Strings& mode : {Strings{}, Strings{"--json"}}) {
         Strings args = mode;
         args.insert(args.end(), {march, march, march});
         const ChildRun run = RunMimedump(args, full);
         EXPECT_EQ(run.status, 1);
         // Said once, not for every file.
-        EXPECT_EQ(run.err, "Erreur d'\xc3\xa9" "criture dans le flux\n");
+        EXPECT_EQ(run.err,
+                  "Erreur d'\xc3\xa9"
+                  "criture dans le flux\n");
     }
 }
 

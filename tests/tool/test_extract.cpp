@@ -21,20 +21,17 @@ using testsupport::DataPath;
 using testsupport::kCreateError;
 using testsupport::kOpenError;
 using testsupport::kWriteError;
-using testsupport::RunMimedump;
-using testsupport::WithFault;
 using testsupport::ReadFile;
+using testsupport::RunMimedump;
 using testsupport::TempDir;
 using testsupport::Tree;
+using testsupport::WithFault;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 class MimedumpExtract : public ::testing::Test {
 protected:
@@ -58,10 +55,8 @@ TEST_F(MimedumpExtract, NamesFilesSafelyAndNumbersClashes)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     const std::map<std::string, std::string> expected = {
-        {"report.pdf", "first\n"},
-        {"report-1.pdf", "second\n"},
-        {"escape.txt", "escape\n"},
-        {"win.ini", "win\n"},
+        {"report.pdf", "first\n"},  {"report-1.pdf", "second\n"},
+        {"escape.txt", "escape\n"}, {"win.ini", "win\n"},
         {"hi.txt", "Hi!"},
     };
     EXPECT_EQ(Tree(out), expected);
@@ -81,14 +76,10 @@ TEST_F(MimedumpExtract, NeverReplacesAFileNorFollowsALink)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::map<std::string, std::string> expected = {
-        {"report.pdf", "keep"},
-        {"report-1.pdf", "first\n"},
-        {"report-2.pdf", "second\n"},
-        {"escape.txt", "-> ../target"},
-        {"escape-1.txt", "escape\n"},
-        {"win.ini", "-> ../nowhere"},
-        {"win-1.ini", "win\n"},
-        {"hi.txt", "Hi!"},
+        {"report.pdf", "keep"},       {"report-1.pdf", "first\n"},
+        {"report-2.pdf", "second\n"}, {"escape.txt", "-> ../target"},
+        {"escape-1.txt", "escape\n"}, {"win.ini", "-> ../nowhere"},
+        {"win-1.ini", "win\n"},       {"hi.txt", "Hi!"},
     };
     EXPECT_EQ(Tree(out), expected);
     EXPECT_EQ(ReadFile(temp.File("target")), "target");
@@ -128,11 +119,19 @@ TEST_F(MimedumpExtract, FileThatCannotBeCreatedIsAnError)
     const ChildRun run = Extract("dump-extract.eml", limits);
     EXPECT_EQ(run.status, 1);
     const std::string create = std::string(kCreateError) + out + "/";
-    EXPECT_EQ(run.err, "report.pdf: " + create + "report.pdf\n"
-                       "report.pdf: " + create + "report.pdf\n"
-                       "escape.txt: " + create + "escape.txt\n"
-                       "win.ini: " + create + "win.ini\n"
-                       "hi.txt: " + create + "hi.txt\n");
+    EXPECT_EQ(run.err, "report.pdf: " + create +
+                           "report.pdf\n"
+                           "report.pdf: " +
+                           create +
+                           "report.pdf\n"
+                           "escape.txt: " +
+                           create +
+                           "escape.txt\n"
+                           "win.ini: " +
+                           create +
+                           "win.ini\n"
+                           "hi.txt: " +
+                           create + "hi.txt\n");
     EXPECT_TRUE(Tree(out).empty());
 }
 
@@ -155,11 +154,12 @@ std::string ThreeAttachments(int bigLines)
         "\n";
     for (int i = 0; i < bigLines; ++i)
         message += std::string(70, 'x') + "\n";
-    message += "--parts\n"
-               "Content-Type: application/octet-stream; name=\"never.txt\"\n"
-               "\n"
-               "never\n"
-               "--parts--\n";
+    message +=
+        "--parts\n"
+        "Content-Type: application/octet-stream; name=\"never.txt\"\n"
+        "\n"
+        "never\n"
+        "--parts--\n";
     return message;
 }
 
@@ -197,8 +197,8 @@ TEST_F(MimedumpExtract, MimedumpOnAFolderFails)
 {
     const std::string folder = temp.File("folder.eml");
     fs::create_directory(folder);
-    for (const Strings& args : {Strings{folder}, Strings{"--json", folder},
-                                Strings{"--extract", out, folder}}) {
+    for (const Strings& args :
+         {Strings{folder}, Strings{"--json", folder}, Strings{"--extract", out, folder}}) {
         const ChildRun run = RunMimedump(args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out, "");
@@ -277,7 +277,8 @@ TEST_F(MimedumpExtract, HostileAttachmentNamesStayInTheChosenFolder)
     EXPECT_EQ(Tree(out), expected);
     // Nothing beside the folder, in the working folder, or in the /tmp the names aimed at.
     EXPECT_EQ(Tree(cwd), (std::map<std::string, std::string>{}));
-    EXPECT_EQ(Tree(temp.Path()).size(), expected.size() + 1) << "the folder's files and the message";
+    EXPECT_EQ(Tree(temp.Path()).size(), expected.size() + 1)
+        << "the folder's files and the message";
     EXPECT_FALSE(fs::exists("/tmp/up.txt") && ReadFile("/tmp/up.txt") == "data 2\r\n");
 }
 
@@ -288,13 +289,13 @@ TEST_F(MimedumpExtract, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
     // The unprivileged user must reach the message and the folder.
     fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_exec |
                                      fs::perms::others_exec | fs::perms::others_read);
-    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     const std::string file = temp.File("message.eml");
     fs::copy_file(DataPath("dump-extract.eml"), file);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
 
     // A copy of the tool, since the build folder may lie where that user cannot go.
     const std::string tool = temp.File("mimedump");
@@ -310,11 +311,19 @@ TEST_F(MimedumpExtract, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     const std::string create = std::string(kCreateError) + readOnly + "/";
-    EXPECT_EQ(run.err, "report.pdf: " + create + "report.pdf\n"
-                       "report.pdf: " + create + "report.pdf\n"
-                       "escape.txt: " + create + "escape.txt\n"
-                       "win.ini: " + create + "win.ini\n"
-                       "hi.txt: " + create + "hi.txt\n");
+    EXPECT_EQ(run.err, "report.pdf: " + create +
+                           "report.pdf\n"
+                           "report.pdf: " +
+                           create +
+                           "report.pdf\n"
+                           "escape.txt: " +
+                           create +
+                           "escape.txt\n"
+                           "win.ini: " +
+                           create +
+                           "win.ini\n"
+                           "hi.txt: " +
+                           create + "hi.txt\n");
     EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
@@ -364,13 +373,23 @@ TEST_F(MimedumpExtract, CloseThatReportsLostDataIsAWriteError)
     for (const char* tmpfile : {"", "MIMEVIEW_FAULT_NO_TMPFILE=1"}) {
         ChildOptions options = WithFault("MIMEVIEW_FAULT_CLOSE=close-fails");
         options.environment.push_back(tmpfile);
-        const ChildRun run = RunMimedump({"--extract", folder, DataPath("dump-extract.eml")}, options);
+        const ChildRun run =
+            RunMimedump({"--extract", folder, DataPath("dump-extract.eml")}, options);
         EXPECT_EQ(run.status, 1) << tmpfile;
-        EXPECT_EQ(run.err, "report.pdf: " + std::string(kWriteError) + "\n"
-                           "report.pdf: " + std::string(kWriteError) + "\n"
-                           "escape.txt: " + std::string(kWriteError) + "\n"
-                           "win.ini: " + std::string(kWriteError) + "\n"
-                           "hi.txt: " + std::string(kWriteError) + "\n") << tmpfile;
+        EXPECT_EQ(run.err, "report.pdf: " + std::string(kWriteError) +
+                               "\n"
+                               "report.pdf: " +
+                               std::string(kWriteError) +
+                               "\n"
+                               "escape.txt: " +
+                               std::string(kWriteError) +
+                               "\n"
+                               "win.ini: " +
+                               std::string(kWriteError) +
+                               "\n"
+                               "hi.txt: " +
+                               std::string(kWriteError) + "\n")
+            << tmpfile;
         EXPECT_TRUE(Tree(folder).empty()) << tmpfile;
     }
 }

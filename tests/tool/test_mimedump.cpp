@@ -65,7 +65,8 @@ TEST(Mimedump, JsonShowsDecodedFoldedHeaderFieldsAndTheDate)
               "{\"header\": [\"SUBJECT=R\xc3\xa9union du lundi\", "
               "\"FROM=Andr\xc3\xa9 <andre@example.fr>\", "
               "\"TO=Alice <alice@example.org>,\\u0009Bob <bob@example.org>\", "
-              "\"DATE=Monday, December 21, 2026 9:00:00\xe2\x80\xaf" "AM\", "
+              "\"DATE=Monday, December 21, 2026 9:00:00\xe2\x80\xaf"
+              "AM\", "
               "\"GMTDate=Mon, 21 Dec 2026 10:00:00 +0100\"], "
               "\"body\": [\"Bonjour,\", \"la r\xc3\xa9union est lundi.\"], "
               "\"attachments\": []}\n");
@@ -198,7 +199,9 @@ TEST(Mimedump, OutputThatCannotBeWrittenIsAnError)
             args.insert(args.begin(), mode);
         const Result run = RunMimedump(args, limits);
         EXPECT_EQ(run.status, 1) << mode;
-        EXPECT_EQ(run.err, "Erreur d'\xc3\xa9" "criture dans le flux\n");
+        EXPECT_EQ(run.err,
+                  "Erreur d'\xc3\xa9"
+                  "criture dans le flux\n");
     }
 }
 
@@ -216,8 +219,8 @@ TEST(Mimedump, ListingAndSavedNamesAgreeWithEveryFrontEnd)
         member += ", \"file_name\": ";
         mimedump::AppendJsonString(member, c.listed);
         member += ", \"saved_name\": ";
-        mimedump::AppendJsonString(
-            member, c.saved.empty() ? "attachment-" + std::to_string(i + 1) : c.saved);
+        mimedump::AppendJsonString(member, c.saved.empty() ? "attachment-" + std::to_string(i + 1)
+                                                           : c.saved);
         EXPECT_NE(json.out.find(member), std::string::npos) << c.label << "\n" << member;
         const std::string line = "\n" + c.listed + "\tAPPLICATION/OCTET-STREAM\t";
         EXPECT_NE(text.out.find(line), std::string::npos) << c.label;

@@ -32,7 +32,8 @@ TEST(Json, EscapesPerRfc8259)
         {"\x1b[0m\x1f\x7f", R"("\u001b[0m\u001f\u007f")"},
         // C1 controls are escaped too; the characters after them are not.
         {"\xc2\x80\xc2\x9f\xc2\xa0", "\"\\u0080\\u009f\xc2\xa0\""},
-        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa7\""},
     };
     for (const auto& c : cases) {
         std::string out = "[";

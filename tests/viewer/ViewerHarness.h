@@ -31,10 +31,7 @@ inline QByteArray ReadBytes(const QString& path)
     return file.readAll();
 }
 
-inline std::string Bytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // What the user does in one dialog: each run takes the next answer; nullopt cancels.
 struct DialogScript {

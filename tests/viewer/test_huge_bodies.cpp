@@ -28,7 +28,8 @@ std::string WriteMessage(const QTemporaryDir& dir, const char* name, const std::
 {
     const std::string path = Bytes(dir.filePath(QString::fromLatin1(name)));
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+        std::fclose(f) != 0)
         qFatal("cannot write %s", path.c_str());
     return path;
 }
@@ -107,7 +108,8 @@ void HugeBodiesTest::bareCarriageReturns()
 {
     // Each CR ends a line: twenty million empty lines, the last one followed by a word.
     Harness h;
-    OpenAndGoToEnd(h, WriteMessage(dir_, "bare-cr.eml", PlainMessage(std::string(kBodyBytes, '\r') + "end")));
+    OpenAndGoToEnd(
+        h, WriteMessage(dir_, "bare-cr.eml", PlainMessage(std::string(kBodyBytes, '\r') + "end")));
     viewer::TextView* memo = h.form.Memo2;
     QCOMPARE(memo->rowCount(), static_cast<int>(kBodyBytes) + 1);
     QCOMPARE(memo->rowText(memo->rowCount() - 1), QStringLiteral("end"));
@@ -120,7 +122,8 @@ void HugeBodiesTest::millionShortLines()
     body.reserve(30'000'000);
     char line[64];
     for (int i = 0; i < 1'000'000; ++i)
-        body.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "line %07d of the body\r\n", i)));
+        body.append(line, static_cast<std::size_t>(
+                              std::snprintf(line, sizeof line, "line %07d of the body\r\n", i)));
     Harness h;
     OpenAndGoToEnd(h, WriteMessage(dir_, "short-lines.eml", PlainMessage(body)));
     viewer::TextView* memo = h.form.Memo2;
@@ -136,10 +139,12 @@ void HugeBodiesTest::hundredThousandAttachments()
                           "--b\r\nContent-Type: text/plain\r\n\r\nOne hundred thousand files.\r\n";
     char part[256];
     for (int i = 0; i < 100'000; ++i)
-        message.append(part, static_cast<std::size_t>(std::snprintf(
-                                 part, sizeof part,
-                                 "--b\r\nContent-Type: application/octet-stream; name=\"file-%06d.bin\"\r\n"
-                                 "Content-Transfer-Encoding: base64\r\n\r\nZmlsZSBjb250ZW50\r\n", i)));
+        message.append(
+            part, static_cast<std::size_t>(std::snprintf(
+                      part, sizeof part,
+                      "--b\r\nContent-Type: application/octet-stream; name=\"file-%06d.bin\"\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\nZmlsZSBjb250ZW50\r\n",
+                      i)));
     message += "--b--\r\n";
     Harness h;
     h.Open(WriteMessage(dir_, "many-attachments.eml", message));

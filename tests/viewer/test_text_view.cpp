@@ -30,7 +30,8 @@ QStringList Wrapped(const QString& text, int columns)
     QStringList rows;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : view.size();
-        rows.append(text.mid(static_cast<qsizetype>(starts[i]), static_cast<qsizetype>(end - starts[i])));
+        rows.append(
+            text.mid(static_cast<qsizetype>(starts[i]), static_cast<qsizetype>(end - starts[i])));
     }
     return rows;
 }
@@ -130,26 +131,27 @@ void TextViewTest::wrapRule_data()
     QTest::newRow("empty") << QString() << 10 << QStringList{QString()};
     QTest::newRow("fits") << "short" << 10 << QStringList{"short"};
     QTest::newRow("fits exactly") << "abcd" << 4 << QStringList{"abcd"};
-    QTest::newRow("a space past the edge stays on its row") << "abcd efg" << 4
-                                                            << QStringList{"abcd ", "efg"};
+    QTest::newRow("a space past the edge stays on its row")
+        << "abcd efg" << 4 << QStringList{"abcd ", "efg"};
     QTest::newRow("trailing space adds no row") << "abcd " << 4 << QStringList{"abcd "};
-    QTest::newRow("after the last space") << "aaa bbb ccc" << 5 << QStringList{"aaa ", "bbb ", "ccc"};
+    QTest::newRow("after the last space")
+        << "aaa bbb ccc" << 5 << QStringList{"aaa ", "bbb ", "ccc"};
     QTest::newRow("two words a row") << "aaa bbb ccc" << 7 << QStringList{"aaa bbb ", "ccc"};
-    QTest::newRow("a word longer than the row") << "abcdefghij" << 4
-                                                << QStringList{"abcd", "efgh", "ij"};
-    QTest::newRow("long word after a short one") << "a bcdefgh" << 4
-                                                 << QStringList{"a ", "bcde", "fgh"};
-    QTest::newRow("wide characters") << QStringLiteral("日本語テキスト") << 5
-                                     << QStringList{"日本", "語テ", "キス", "ト"};
-    QTest::newRow("a wide character does not split") << QStringLiteral("abcd日") << 5
-                                                     << QStringList{"abcd", "日"};
-    QTest::newRow("one wide character a row at least") << QStringLiteral("日本") << 1
-                                                       << QStringList{"日", "本"};
+    QTest::newRow("a word longer than the row")
+        << "abcdefghij" << 4 << QStringList{"abcd", "efgh", "ij"};
+    QTest::newRow("long word after a short one")
+        << "a bcdefgh" << 4 << QStringList{"a ", "bcde", "fgh"};
+    QTest::newRow("wide characters")
+        << QStringLiteral("日本語テキスト") << 5 << QStringList{"日本", "語テ", "キス", "ト"};
+    QTest::newRow("a wide character does not split")
+        << QStringLiteral("abcd日") << 5 << QStringList{"abcd", "日"};
+    QTest::newRow("one wide character a row at least")
+        << QStringLiteral("日本") << 1 << QStringList{"日", "本"};
     QTest::newRow("marks stay with their letter")
         << QStringLiteral("e\u0301e\u0301e\u0301") << 2
         << QStringList{QStringLiteral("e\u0301e\u0301"), QStringLiteral("e\u0301")};
-    QTest::newRow("surrogate pair kept whole") << QStringLiteral("a😀b") << 2
-                                               << QStringList{"a", QStringLiteral("😀"), "b"};
+    QTest::newRow("surrogate pair kept whole")
+        << QStringLiteral("a😀b") << 2 << QStringList{"a", QStringLiteral("😀"), "b"};
     QTest::newRow("tab to the next stop") << "a\tb" << 10 << QStringList{"a\tb"};
     QTest::newRow("break after a tab") << "a\tb" << 8 << QStringList{"a\t", "b"};
 }
@@ -200,15 +202,16 @@ void TextViewTest::scrollKeys()
     QCOMPARE(t.cursorPosition(), t.toPlainText().indexOf(QStringLiteral("line %1").arg(page)));
     QTest::keyClick(&t, Qt::Key_Up);
     QTest::keyClick(&t, Qt::Key_Right);
-    QCOMPARE(t.cursorPosition(), t.toPlainText().indexOf(QStringLiteral("line %1").arg(page - 1)) + 1);
+    QCOMPARE(t.cursorPosition(),
+             t.toPlainText().indexOf(QStringLiteral("line %1").arg(page - 1)) + 1);
 }
 
 void TextViewTest::wheelScrolls()
 {
     View v(Lines(1000));
     const QPoint at(50, 50);
-    QWheelEvent wheel(at, v.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, v.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(v.view.viewport(), &wheel);
     QCOMPARE(v.view.firstVisibleRow(), QApplication::wheelScrollLines());
 }
@@ -338,7 +341,8 @@ void TextViewTest::editsKeepTheLayoutTrue_data()
     QTest::newRow("insert a line break") << lines << 300 << 300 << QStringLiteral("\n\n");
     QTest::newRow("join two lines") << lines << words.size() - 3 << words.size() + 3 << QString();
     QTest::newRow("delete across lines") << lines << 50 << lines.size() - 2 << QString();
-    QTest::newRow("replace at the end") << lines << lines.size() - 4 << lines.size() << QStringLiteral("end\n");
+    QTest::newRow("replace at the end")
+        << lines << lines.size() - 4 << lines.size() << QStringLiteral("end\n");
     QTest::newRow("insert at the start") << lines << 0 << 0 << QStringLiteral("start ");
 }
 
@@ -354,7 +358,8 @@ void TextViewTest::editsKeepTheLayoutTrue()
     if (inserted.isEmpty())
         QTest::keyClick(&v.view, Qt::Key_Delete);
     else
-        QApplication::clipboard()->setText(inserted), QTest::keyClick(&v.view, Qt::Key_V, Qt::ControlModifier);
+        QApplication::clipboard()->setText(inserted),
+            QTest::keyClick(&v.view, Qt::Key_V, Qt::ControlModifier);
     QString expected = text;
     expected.replace(from, to - from, inserted);
     QCOMPARE(v.view.toPlainText(), expected);

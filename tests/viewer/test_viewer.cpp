@@ -41,15 +41,12 @@
 
 namespace {
 
-using viewer::TForm1;
 using viewer::TextView;
+using viewer::TForm1;
 using namespace viewer_test;
 
 // A fixture shared with the component's and mimedump's tests.
-std::string SharedDataFile(const char* name)
-{
-    return std::string(TEST_DATA_DIR) + "/" + name;
-}
+std::string SharedDataFile(const char* name) { return std::string(TEST_DATA_DIR) + "/" + name; }
 
 QString Utf8(const std::string& text)
 {
@@ -268,8 +265,9 @@ void ViewerTest::errorDisplayText_data()
     QTest::newRow("slash sorts after") << QByteArray("dir/") << QStringLiteral("dir/.");
     QTest::newRow("8-bit last byte") << QByteArray("cr\xC3\xA9\xC3\xA9") << QStringLiteral("créé.");
     // A file name in the text is shown by the display rule, whatever its encoding.
-    QTest::newRow("latin-1 file name") << QByteArray("Impossible d'ouvrir le fichier caf\xE9.eml")
-                                       << QStringLiteral("Impossible d'ouvrir le fichier café.eml.");
+    QTest::newRow("latin-1 file name")
+        << QByteArray("Impossible d'ouvrir le fichier caf\xE9.eml")
+        << QStringLiteral("Impossible d'ouvrir le fichier café.eml.");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -344,7 +342,9 @@ void ViewerTest::byteOrderMarkIsText()
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("Subject: mark\r\n\r\n\xEF\xBB\xBF" "first line\r\n");
+        out.write(
+            "Subject: mark\r\n\r\n\xEF\xBB\xBF"
+            "first line\r\n");
     }
     Harness h;
     h.Open(QFile::encodeName(file).toStdString());
@@ -416,8 +416,8 @@ void ViewerTest::missingFileKeepsContent()
     const QString header = h.form.Memo1->toPlainText();
     const std::string missing = DataFile("no such message.eml");
     h.Open(missing);
-    QCOMPARE(h.errors,
-             QStringList{QString::fromStdString("Impossible d'ouvrir le fichier " + missing + ".")});
+    QCOMPARE(h.errors, QStringList{QString::fromStdString("Impossible d'ouvrir le fichier " +
+                                                          missing + ".")});
     QCOMPARE(h.form.Memo1->toPlainText(), header);
     QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
@@ -479,13 +479,15 @@ void ViewerTest::saveWritesDecodedBytes()
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.save.proposed, QStringList{QStringLiteral("figures.bin")});
     const std::string expected = FiguresBytes();
-    QCOMPARE(ReadBytes(target), QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
+    QCOMPARE(ReadBytes(target),
+             QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
 
     // Saving again over the same file gives the same bytes.
     h.DoubleClickRow(0);
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.save.proposed.size(), 2);
-    QCOMPARE(ReadBytes(target), QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
+    QCOMPARE(ReadBytes(target),
+             QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
 }
 
 void ViewerTest::saveProposesSafeName_data()
@@ -493,10 +495,10 @@ void ViewerTest::saveProposesSafeName_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QByteArray>("proposed");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("directories climbed") << 0 << QByteArray("evil name.txt")
-                                         << QByteArray("not a system file\n");
-    QTest::newRow("backslashes and a tab") << 1 << QByteArray("runme.bat")
-                                           << QByteArray("@echo off\r\n");
+    QTest::newRow("directories climbed")
+        << 0 << QByteArray("evil name.txt") << QByteArray("not a system file\n");
+    QTest::newRow("backslashes and a tab")
+        << 1 << QByteArray("runme.bat") << QByteArray("@echo off\r\n");
     QTest::newRow("parent directory alone") << 2 << QByteArray() << QByteArray("dot dot\n");
     // The name is offered as the list shows it: Latin-1 from the message, UTF-8 on disk.
     QTest::newRow("latin-1 name") << 3 << QByteArray("r\xC3\xA9sum\xC3\xA9.txt")
@@ -687,8 +689,8 @@ void ViewerTest::nameThatIsNotUtf8()
 
     Harness dropped;
     QMimeData data;
-    data.setUrls({QUrl::fromEncoded(
-        "file://" + QByteArray::fromStdString(file).toPercentEncoding("/"))});
+    data.setUrls(
+        {QUrl::fromEncoded("file://" + QByteArray::fromStdString(file).toPercentEncoding("/"))});
     const QPoint at(10, 10);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&dropped.form, &enter);
@@ -746,7 +748,8 @@ void ViewerTest::clickBelowItemsKeepsSelection()
     QCOMPARE(h.form.ListBox1->currentRow(), 1);
     // So does a drag from an item out below the items.
     QWidget* viewport = h.form.ListBox1->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, h.form.ListBox1->visualItemRect(h.form.ListBox1->item(1)).center());
+    QTest::mousePress(viewport, Qt::LeftButton, {},
+                      h.form.ListBox1->visualItemRect(h.form.ListBox1->item(1)).center());
     QMouseEvent drag(QEvent::MouseMove, h.EmptyArea(), viewport->mapToGlobal(h.EmptyArea()),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drag);
@@ -830,7 +833,8 @@ void ViewerTest::focusIsVisible()
     QApplication::setActiveWindow(&h.form);
     QVERIFY(QTest::qWaitForWindowActive(&h.form));
     h.form.Memo2->setFocus();
-    for (QWidget* w : QList<QWidget*>{h.form.Memo1, h.form.ListBox1, h.form.Button1, h.form.Memo2}) {
+    for (QWidget* w :
+         QList<QWidget*>{h.form.Memo1, h.form.ListBox1, h.form.Button1, h.form.Memo2}) {
         QApplication::processEvents();
         const QImage without = w->grab().toImage();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -846,8 +850,9 @@ void ViewerTest::toolTip()
     mimedocs::TAttachment pdf;
     pdf.ContentType = "APPLICATION/PDF";
     pdf.Data.Write(std::string(3 * 1024 * 1024 + 512 * 1024, 'x'));
-    QCOMPARE(viewer::AttachmentToolTip(pdf),
-             QStringLiteral("APPLICATION/PDF\n3.5 MiB (%1 bytes)").arg(QLocale().toString(3670016)));
+    QCOMPARE(
+        viewer::AttachmentToolTip(pdf),
+        QStringLiteral("APPLICATION/PDF\n3.5 MiB (%1 bytes)").arg(QLocale().toString(3670016)));
     // A file cut out of plain text has no content type.
     mimedocs::TAttachment uu;
     uu.Data.Write("12345");
@@ -866,7 +871,8 @@ void ViewerTest::toolTip()
     QToolTip::hideText();
 
     // Below the items there is none.
-    QHelpEvent below(QEvent::ToolTip, h.EmptyArea(), h.form.ListBox1->viewport()->mapToGlobal(h.EmptyArea()));
+    QHelpEvent below(QEvent::ToolTip, h.EmptyArea(),
+                     h.form.ListBox1->viewport()->mapToGlobal(h.EmptyArea()));
     QApplication::sendEvent(h.form.ListBox1->viewport(), &below);
     QVERIFY(!below.isAccepted());
 }
@@ -888,9 +894,9 @@ void ViewerTest::saveRemembersFolder()
     for (int row : {0, 1, 2, 3, 3})
         h.DoubleClickRow(row);
     QCOMPARE(h.save.initialDirs, (QStringList{QString(), first, first, first, second}));
-    QCOMPARE(h.save.proposed, (QStringList{QStringLiteral("evil name.txt"), QStringLiteral("runme.bat"),
-                                           QString(), QStringLiteral("résumé.txt"),
-                                           QStringLiteral("résumé.txt")}));
+    QCOMPARE(h.save.proposed,
+             (QStringList{QStringLiteral("evil name.txt"), QStringLiteral("runme.bat"), QString(),
+                          QStringLiteral("résumé.txt"), QStringLiteral("résumé.txt")}));
     QCOMPARE(h.errors.size(), 1);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("second/d.txt"))));
 
@@ -919,7 +925,8 @@ void ViewerTest::contextMenu()
     // A right click on an item selects it and offers the three commands.
     QListWidgetItem* item = h.form.ListBox1->item(2);
     const QPoint at = h.form.ListBox1->visualItemRect(item).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, h.form.ListBox1->viewport()->mapToGlobal(at));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                            h.form.ListBox1->viewport()->mapToGlobal(at));
     QApplication::sendEvent(h.form.ListBox1->viewport(), &click);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu != nullptr);
@@ -928,7 +935,7 @@ void ViewerTest::contextMenu()
     QCOMPARE(h.form.ListBox1->currentRow(), 2);
     menu->close();
     // From the keyboard's menu key, the selected item's menu.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
     QApplication::sendEvent(h.form.ListBox1, &key);
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu != nullptr);
@@ -969,7 +976,8 @@ void ViewerTest::openAttachment()
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("figures.bin"));
     QCOMPARE(ReadBytes(path), QByteArray::fromStdString(FiguresBytes()));
     // Read-only, in a folder only this user can enter.
-    struct stat file {}, folder {};
+    struct stat file {
+    }, folder{};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
     QCOMPARE(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder), 0);
     QCOMPARE(file.st_mode & 07777, mode_t(0400));
@@ -1005,14 +1013,21 @@ void ViewerTest::openAskedBeforeRunnable_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("shell script by content") << "notes.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << true;
+    QTest::newRow("shell script by content")
+        << "notes.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << true;
     QTest::newRow("shell script by name") << "setup.sh" << QByteArray("echo hi\n") << true;
-    QTest::newRow("desktop entry") << "open.desktop"
-                                   << QByteArray("[Desktop Entry]\nType=Application\nExec=sh\n") << true;
-    QTest::newRow("ELF as pdf") << "report.pdf" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0", 20)
+    QTest::newRow("desktop entry")
+        << "open.desktop" << QByteArray("[Desktop Entry]\nType=Application\nExec=sh\n") << true;
+    QTest::newRow("ELF as pdf") << "report.pdf"
+                                << QByteArray(
+                                       "\x7f"
+                                       "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0",
+                                       20)
                                 << true;
-    QTest::newRow("Windows program") << "invoice.exe" << QByteArray("MZ\x90\0\x03\0\0\0", 8) << true;
-    QTest::newRow("Debian package") << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
+    QTest::newRow("Windows program")
+        << "invoice.exe" << QByteArray("MZ\x90\0\x03\0\0\0", 8) << true;
+    QTest::newRow("Debian package")
+        << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
     QTest::newRow("Python") << "run.py" << QByteArray("print('hi')\n") << true;
     QTest::newRow("PDF") << "report.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\n") << false;
     QTest::newRow("PNG") << "photo.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) << false;
@@ -1031,9 +1046,13 @@ void ViewerTest::openAskedBeforeRunnable()
     {
         QFile f(message);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Subject: t\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-                "Content-Type: application/octet-stream; name=\"" + name.toUtf8() + "\"\r\n"
-                "Content-Transfer-Encoding: base64\r\n\r\n" + content.toBase64() + "\r\n--b--\r\n");
+        f.write(
+            "Subject: t\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+            "Content-Type: application/octet-stream; name=\"" +
+            name.toUtf8() +
+            "\"\r\n"
+            "Content-Transfer-Encoding: base64\r\n\r\n" +
+            content.toBase64() + "\r\n--b--\r\n");
     }
     Harness h;
     h.Open(Bytes(message));
@@ -1079,7 +1098,8 @@ void ViewerTest::saveAll()
     expected.sort();
     QCOMPARE(written, expected);
     QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("runme.bat"))), QByteArray("mine"));
-    QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("runme-1.bat"))), QByteArray("@echo off\r\n"));
+    QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("runme-1.bat"))),
+             QByteArray("@echo off\r\n"));
     QCOMPARE(ReadBytes(folder.filePath(QStringLiteral("résumé.txt"))), QByteArray("CV\n"));
 
     // Cancelled: nothing written. Into a folder that cannot be written: the first error.
@@ -1096,7 +1116,8 @@ void ViewerTest::saveAll()
 void ViewerTest::qtTranslations()
 {
     // Qt's own texts (dialog buttons) in the user's language, where Debian ships them.
-    const std::unique_ptr<QTranslator> french = viewer::LoadQtTranslations(QLocale(QLocale::French));
+    const std::unique_ptr<QTranslator> french =
+        viewer::LoadQtTranslations(QLocale(QLocale::French));
     QVERIFY(french != nullptr);
     QVERIFY(QCoreApplication::installTranslator(french.get()));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
@@ -1173,11 +1194,14 @@ void ViewerTest::declaredCharsetShowsItsText()
     QCOMPARE(h.errors, QStringList());
     QVERIFY2(h.form.Memo1->toPlainText().contains(QStringLiteral("\nSUBJECT=Отчёт за март\n")),
              qPrintable(h.form.Memo1->toPlainText()));
-    const QString text = QStringLiteral("Это сообщение в кодировке KOI8-R.\nВторая строка: ёлка, щётка.\n");
+    const QString text =
+        QStringLiteral("Это сообщение в кодировке KOI8-R.\nВторая строка: ёлка, щётка.\n");
     QCOMPARE(h.form.Memo2->toPlainText(),
-             text + text + QStringLiteral("\n") + text + QStringLiteral("\n<attached file:original.txt TEXT/PLAIN>"));
+             text + text + QStringLiteral("\n") + text +
+                 QStringLiteral("\n<attached file:original.txt TEXT/PLAIN>"));
     QCOMPARE(h.Items(), QStringList{QStringLiteral("original.txt")});
-    QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 3), std::string_view("\xfc\xd4\xcf"));
+    QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 3),
+             std::string_view("\xfc\xd4\xcf"));
 }
 
 int main(int argc, char* argv[])
