@@ -1,15 +1,17 @@
 // The viewer's main window: open a message file, read its decoded header values and body,
-// and save its attachments to files or open them in the desktop's applications.
+// and save its attachments to files or open them in the desktop's applications. Its members
+// are defined by command: Unit1.cpp (the controls and their places), Unit1Open.cpp,
+// Unit1Save.cpp, Unit1OpenAttachment.cpp, Unit1Keys.cpp (keys, the list's menu and tooltips)
+// and Unit1Drop.cpp.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include <QString>
 #include <QWidget>
 
+#include "Dialogs.h"
 #include "MimeDocs.h"
 #include "TextView.h"
 
@@ -17,67 +19,8 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QTemporaryDir;
-class QUrl;
 
 namespace viewer {
-
-// A modal file dialog as the window drives it; tests put scripted dialogs in place of the
-// platform's.
-class FileDialog {
-public:
-    virtual ~FileDialog() = default;
-    // Runs the dialog; false when the user cancels, and FileName is then unchanged.
-    virtual bool Execute() = 0;
-    // The chosen name after Execute; before it, the name the dialog proposes.
-    virtual QString FileName() const = 0;
-    virtual void SetFileName(const QString& fileName) = 0;
-    // The folder the dialog opens in; empty for the platform's choice.
-    QString InitialDir() const { return initialDir_; }
-    void SetInitialDir(const QString& folder) { initialDir_ = folder; }
-
-private:
-    QString initialDir_;
-};
-
-// The platform's file-open, file-save or folder dialog: no filter or title.
-class QtFileDialog final : public FileDialog {
-public:
-    enum class Kind { Open, Save, Folder };
-
-    QtFileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
-
-    bool Execute() override;
-    QString FileName() const override { return fileName_; }
-    void SetFileName(const QString& fileName) override { fileName_ = fileName; }
-
-private:
-    Kind kind_;
-    QWidget* parent_;
-    QString fileName_;
-};
-
-// Shows a command's error to the user; gets the text as it is to be shown.
-using ErrorDisplay = std::function<void(const QString& text)>;
-
-// The text the error display shows for an error whose what() is `what`, shown by the display
-// rule (a file name in it may be in any encoding): a final "." is added when the last byte
-// sorts after ".".
-QString ErrorDisplayText(std::string_view what);
-
-// The standard error display: a modal message box captioned with the application's title,
-// with the critical icon and an OK button.
-void ShowErrorBox(QWidget* parent, const QString& text);
-
-// Asks the user a yes-or-no question; true for yes.
-using Confirmation = std::function<bool(const QString& question)>;
-
-// Hands a file to the desktop's default application for its type; false when none took it.
-using OpenWithDesktop = std::function<bool(const QUrl& file)>;
-
-// The type Qt's MIME database gives the file at `path`, by its name or by its content, when
-// that type is one the desktop could run as a program (an executable, a shared library, a
-// script, a desktop entry, an installer package, a Windows program); empty otherwise.
-QString RunnableType(const QString& path);
 
 // The tooltip of an attachment in the list: its content type and its decoded size.
 QString AttachmentToolTip(const mimedocs::TAttachment& attachment);
@@ -85,15 +28,6 @@ QString AttachmentToolTip(const mimedocs::TAttachment& attachment);
 // The window's size at 96 dots per inch, and the smallest it can be made.
 inline constexpr int kFormWidth = 529;
 inline constexpr int kFormHeight = 350;
-
-// Shows the wait cursor for its lifetime.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -141,13 +75,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void RunCommand(const std::function<void()>& command);
+    int SelectedIndex() const;
+    // Unit1Open.cpp
     void Open(const std::string& fileName);
     void ShowDocument();
-    int SelectedIndex() const;
-    void RunCommand(const std::function<void()>& command);
+    // Unit1OpenAttachment.cpp
+    QString OpenFolder();
+    // Unit1Keys.cpp
+    void AddShortcuts();
+    bool ListBoxEvent(QEvent* event);
     bool ListViewportEvent(QEvent* event);
     void ShowListMenu(QPoint globalPos, int row);
-    QString OpenFolder();
+    // Unit1Drop.cpp: a drag or drop on a text box, which opens like one on the window.
+    bool TextBoxDropEvent(QEvent* event);
 
     // The folder last saved into during this run, where the save dialogs open next.
     QString saveFolder_;

@@ -1,0 +1,66 @@
+#include "Dialogs.h"
+
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "DisplayText.h"
+#include "QtStrings.h"
+
+namespace viewer {
+
+bool QtFileDialog::Execute()
+{
+    const QString folder = InitialDir();
+    const QString proposed =
+        folder.isEmpty() || fileName_.isEmpty() ? fileName_ : QDir(folder).filePath(fileName_);
+    QString chosen;
+    switch (kind_) {
+    case Kind::Open:
+        chosen = QFileDialog::getOpenFileName(parent_, QString(),
+                                              proposed.isEmpty() ? folder : proposed);
+        break;
+    case Kind::Save:
+        chosen = QFileDialog::getSaveFileName(parent_, QString(),
+                                              proposed.isEmpty() ? folder : proposed);
+        break;
+    case Kind::Folder:
+        chosen = QFileDialog::getExistingDirectory(parent_, QString(), folder);
+        break;
+    }
+    if (chosen.isEmpty())
+        return false;
+    fileName_ = chosen;
+    return true;
+}
+
+QString ErrorDisplayText(std::string_view what)
+{
+    std::string text(what);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return FromUtf8(mimedocs::DisplayText(text));
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool AskYesNo(QWidget* parent, const QString& question)
+{
+    return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace viewer

@@ -1,0 +1,45 @@
+#include "Runnable.h"
+
+#include <array>
+
+#include <QMimeDatabase>
+
+namespace viewer {
+
+QString RunnableType(const QString& path)
+{
+    // What a desktop runs, or installs, when asked to open it, by the names Qt's database
+    // (shared-mime-info) uses; a type that a later database calls otherwise is an alias there.
+    static const std::array kRunnable = {
+        "application/x-executable",  // programs, and the scripts of most languages
+        "application/x-pie-executable",
+        "application/x-sharedlib",
+        "application/x-shellscript",
+        "application/x-desktop",  // a desktop entry names a command
+        "text/vbscript",
+        "application/x-ms-dos-executable",
+        "application/x-msdownload",
+        "application/vnd.microsoft.portable-executable",
+        "application/x-ms-shortcut",
+        "application/x-bat",
+        "application/x-msi",
+        "application/vnd.debian.binary-package",
+        "application/x-rpm",
+        "application/vnd.flatpak",
+        "application/vnd.flatpak.ref",
+        "application/vnd.snap",
+        "application/vnd.appimage",
+    };
+    const QMimeDatabase database;
+    // By name and by content each: a program named "report.pdf" is still a program.
+    for (const auto mode : {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent}) {
+        const QMimeType type = database.mimeTypeForFile(path, mode);
+        for (const char* runnable : kRunnable) {
+            if (type.inherits(QString::fromLatin1(runnable)))
+                return type.name();
+        }
+    }
+    return {};
+}
+
+}  // namespace viewer

@@ -1,0 +1,61 @@
+// Open: a message file chosen in the open dialog, named at start or dropped, shown in the
+// window.
+#include <QListWidget>
+
+#include "DisplayText.h"
+#include "QtStrings.h"
+#include "Unit1.h"
+#include "classlib/Files.h"
+
+namespace viewer {
+
+void TForm1::Button1Click()
+{
+    RunCommand([this] {
+        if (!OpenDialog1->Execute())
+            return;
+        Open(ToFileSystemName(OpenDialog1->FileName()));
+    });
+}
+
+void TForm1::OpenFile(const std::string& fileName)
+{
+    RunCommand([this, &fileName] {
+        OpenDialog1->SetFileName(FromFileSystemName(fileName));
+        Open(fileName);
+    });
+}
+
+void TForm1::Open(const std::string& fileName)
+{
+    const WaitCursor wait;
+    try {
+        // The window must not hang on a FIFO without a writer or a silent pipe; a command-line
+        // tool, like cat, may wait.
+        MimeDoc1.Source().LoadFromFile(fileName, mimedocs::Waiting::Bounded);
+    } catch (const mimedocs::EFOpenError&) {
+        // The file was not read: the document and the controls stay as they were.
+        throw;
+    } catch (...) {
+        // The parse failed part-way: the controls show what the document now holds, so the
+        // list never offers attachments whose records are gone.
+        ShowDocument();
+        throw;
+    }
+    ShowDocument();
+}
+
+void TForm1::ShowDocument()
+{
+    Memo1->setPlainText(DisplayLines(MimeDoc1.Header().Lines()));
+    Memo2->setPlainText(DisplayLines(MimeDoc1.Body().Lines()));
+    QStringList names;
+    const auto entries = MimeDoc1.Attachments().Lines();
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto entry : entries)
+        names.append(FromUtf8(mimedocs::DisplayText(entry)));
+    ListBox1->clear();
+    ListBox1->addItems(names);
+}
+
+}  // namespace viewer
