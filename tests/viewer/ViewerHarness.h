@@ -2,7 +2,10 @@
 // display, confirmation and desktop hand-over observed.
 #pragma once
 
+#include <ctime>
+#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +14,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "Unit1.h"
@@ -22,6 +28,37 @@ inline std::string DataFile(const char* name)
 {
     return std::string(VIEWER_TEST_DATA_DIR) + "/" + name;
 }
+
+// A fixture shared with the component's and mimedump's tests.
+inline std::string SharedDataFile(const char* name)
+{
+    return std::string(TEST_DATA_DIR) + "/" + name;
+}
+
+inline QString Utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The bytes of report.eml's attachment, as the message's sender made them.
+inline std::string FiguresBytes()
+{
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>((i * 37 + 11) % 256);
+    return bytes;
+}
+
+inline const QString kReportHeaderStart = QStringLiteral(
+    "FROM=Anna Berg <anna@example.org>\n"
+    "TO=Carl Dahl <carl@example.com>\n"
+    "SUBJECT=Quarterly figures\n"
+    "DATE=");
+inline const QString kReportBody = QStringLiteral(
+    "This is a multi-part message in MIME format.\n"
+    "Hello Carl,\n"
+    "the figures are attached.\n"
+    "<attached file:figures.bin APPLICATION/OCTET-STREAM>");
 
 inline QByteArray ReadBytes(const QString& path)
 {
@@ -151,4 +188,39 @@ struct Harness {
     }
 };
 
+// Runs `show`, which shows a modal message box and waits for its answer, and `answer` on
+// that box once it is up: the checks of the box, and the click or key that closes it.
+inline void AnswerMessageBox(const std::function<void()>& show,
+                             const std::function<void(QMessageBox& box)>& answer)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        seen = true;
+        answer(*box);
+    });
+    show();
+    QVERIFY(seen);
+}
+
+// The window's tests, run as one Qt Test class per binary. The DATE value is local time in
+// the user's format: both are pinned.
+template <typename Test>
+int RunViewerTest(int argc, char* argv[])
+{
+    setenv("TZ", "UTC", 1);
+    setenv("LC_ALL", "C", 1);
+    tzset();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mimeview"));
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 }  // namespace viewer_test
+
+#define VIEWER_TEST_MAIN(Test)                                                                     \
+    int main(int argc, char* argv[]) { return viewer_test::RunViewerTest<Test>(argc, argv); }

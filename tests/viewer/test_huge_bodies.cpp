@@ -164,13 +164,6 @@ void HugeBodiesTest::hundredThousandAttachments()
              QStringLiteral("<attached file:file-099999.bin APPLICATION/OCTET-STREAM>"));
 }
 
-int main(int argc, char* argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    HugeBodiesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIEWER_TEST_MAIN(HugeBodiesTest)
 
 #include "test_huge_bodies.moc"

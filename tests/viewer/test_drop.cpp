@@ -1,0 +1,105 @@
+// A message file dropped on the window or on a text box.
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "CommandLine.h"
+#include "ViewerHarness.h"
+
+using namespace viewer_test;
+
+class DropTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void droppedFile();
+    void nameThatIsNotUtf8();
+};
+
+void DropTest::droppedFile()
+{
+    Harness h;
+    const auto drop = [](QWidget* target, const std::string& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        data.setText(QString::fromStdString(file));
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &dropped);
+        QVERIFY(dropped.isAccepted());
+        QCoreApplication::processEvents();
+    };
+
+    drop(&h.form, DataFile("report.eml"));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+
+    // Dropped on a text box, the file opens too rather than its name being pasted there.
+    drop(h.form.Memo1->viewport(), DataFile("second.eml"));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("summary.csv")});
+    QVERIFY(h.form.Memo1->toPlainText().contains(QStringLiteral("SUBJECT=Re: Quarterly figures")));
+
+    // A drag without a local file is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(&h.form, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+// A message whose file name is not UTF-8 (a Latin-1 "é") opens from the command line and
+// from a drop, where a QString of its name would have lost the byte.
+void DropTest::nameThatIsNotUtf8()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string file = QFile::encodeName(dir.path()).toStdString() + "/caf\xe9.eml";
+    {
+        QFile copy(QFile::decodeName(QByteArray::fromStdString(DataFile("report.eml"))));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        FILE* out = std::fopen(file.c_str(), "wb");
+        QVERIFY(out != nullptr);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out),
+                 static_cast<std::size_t>(bytes.size()));
+        std::fclose(out);
+    }
+
+    Harness started;
+    started.form.OpenFile(viewer::ReadStartArguments({file}).file);
+    QCOMPARE(started.errors, QStringList());
+    QCOMPARE(started.form.Memo2->toPlainText(), kReportBody);
+
+    Harness dropped;
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromEncoded("file://" + QByteArray::fromStdString(file).toPercentEncoding("/"))});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&dropped.form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&dropped.form, &drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(dropped.errors, QStringList());
+    QCOMPARE(dropped.form.Memo2->toPlainText(), kReportBody);
+    // QTemporaryDir cannot spell this name to remove it.
+    QCOMPARE(::unlink(file.c_str()), 0);
+}
+
+VIEWER_TEST_MAIN(DropTest)
+
+#include "test_drop.moc"
