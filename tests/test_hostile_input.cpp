@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../fuzz/FuzzTargets.h"
+#include "FuzzTargets.h"
 #include "SafeFileName.h"
 #include "decoders/Base64.h"
 #include "support.h"
@@ -466,7 +466,7 @@ TEST_F(HostileInput, AHundredThousandDateLines)
 TEST_F(HostileInput, FuzzRegressionsReplay)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(TEST_DATA_DIR) / ".." / ".." / "fuzz" / "regressions";
+    const fs::path root = fs::path(FUZZ_REGRESSIONS_DIR);
     struct Target {
         const char* folder;
         const char* (*run)(std::string_view);
