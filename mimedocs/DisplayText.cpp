@@ -2,6 +2,17 @@
 
 namespace mimedocs {
 
+namespace {
+
+// The control pictures of Unicode's block U+2400, in UTF-8: E2 90 80+c for C0 control c.
+void AppendControlPicture(std::string& out, unsigned char c)
+{
+    out += "\xE2\x90";
+    out += static_cast<char>(c == 0x7F ? 0xA1 : 0x80 + c);
+}
+
+}  // namespace
+
 std::string Windows1252ToUtf8(std::string_view text)
 {
     // The charset decoder's windows-1252 is WHATWG's, the five unassigned bytes included.
@@ -52,6 +63,41 @@ std::string DisplayLines(Lines entries)
         AppendDisplayEntry(out, entries[i]);
     }
     return out;
+}
+
+void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds)
+{
+    std::string scratch;
+    const std::string_view text = DisplayText(entry, scratch);
+    const bool body = lineEnds == LineEnds::AsLF;
+    out.reserve(out.size() + text.size());
+    std::size_t plain = 0;  // start of the run not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F && c != 0xC2)
+            continue;
+        // The text is UTF-8 by now: C2 80-C2 9F are the C1 controls.
+        if (c == 0xC2) {
+            if (static_cast<unsigned char>(text[i + 1]) >= 0xA0)
+                continue;
+            out.append(text, plain, i - plain);
+            out += "\xEF\xBF\xBD";
+            plain = ++i + 1;
+            continue;
+        }
+        if (body && c == '\t')
+            continue;
+        out.append(text, plain, i - plain);
+        if (body && (c == '\r' || c == '\n')) {
+            out += '\n';
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            AppendControlPicture(out, c);
+        }
+        plain = i + 1;
+    }
+    out.append(text, plain);
 }
 
 }  // namespace mimedocs

@@ -26,4 +26,18 @@ void AppendDisplayEntry(std::string& out, std::string_view entry);
 // The entries one per line (LF between them), each shown by AppendDisplayEntry.
 std::string DisplayLines(Lines entries);
 
+// What a printed text may keep of its line structure.
+enum class LineEnds {
+    // Body text: a tab stays, and each CR LF, CR or LF is one LF.
+    AsLF,
+    // A single-line field (a header value, a name in a listing): tab, CR and LF are pictures
+    // too, so that a field can never fake another line or column.
+    Pictured,
+};
+
+// Appends DisplayText(entry) for a terminal, where control characters would act (set the
+// title, clear the screen): each shows as a visible character instead, a C0 control (NUL
+// included) as its picture U+2400-U+241F, DEL as U+2421 and a C1 control as U+FFFD.
+void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds);
+
 }  // namespace mimedocs

@@ -14,6 +14,9 @@ struct NameCase {
     std::string given;   // the file name as the message gives it, once decoded
     std::string listed;  // as the listing shows it (UTF-8)
     std::string saved;   // the saved name (UTF-8), empty when nothing usable is left
+    // As mimedump's text listing prints it, control characters as pictures; empty when that
+    // is `listed`.
+    std::string printed = {};
 };
 
 inline std::string Repeat(const std::string& piece, int times)
@@ -39,18 +42,22 @@ inline const std::vector<NameCase>& SavedNameCases()
         {"folders", std::string("../../tmp/evil name.sh"), std::string("../../tmp/evil name.sh"),
          std::string("evil name.sh")},
         {"control characters", std::string("tab\x09here\x01.txt"),
-         std::string("tab\x09here\x01.txt"), std::string("tabhere.txt")},
+         std::string("tab\x09here\x01.txt"), std::string("tabhere.txt"),
+         std::string("tab\xe2\x90\x89here\xe2\x90\x81.txt")},
         {"parent folder", std::string(".."), std::string(".."), std::string("")},
         {"right-to-left override", std::string("invoice\xe2\x80\xaetxt.exe"),
          std::string("invoice\xe2\x80\xaetxt.exe"), std::string("invoicetxt.exe")},
         {"C1 control in UTF-8", std::string("next\xc2\x85line.txt"),
-         std::string("next\xc2\x85line.txt"), std::string("nextline.txt")},
+         std::string("next\xc2\x85line.txt"), std::string("nextline.txt"),
+         std::string("next\xef\xbf\xbdline.txt")},
         {"C1 control from windows-1252",
          std::string("odd\x81"
                      "byte.txt"),
          std::string("odd\xc2\x81"
                      "byte.txt"),
-         std::string("oddbyte.txt")},
+         std::string("oddbyte.txt"),
+         std::string("odd\xef\xbf\xbd"
+                     "byte.txt")},
         {"300 ASCII bytes", Repeat("x", 296) + ".pdf", Repeat("x", 296) + ".pdf",
          Repeat("x", 251) + ".pdf"},
         {"300 Latin-1 bytes", Repeat("\xe9", 296) + ".txt", Repeat("\xc3\xa9", 296) + ".txt",

@@ -93,3 +93,44 @@ TEST(DisplayText, LineEndsInsideAnEntryBecomeOneLineFeedEach)
               "r\xC3\xA9sum\xC3\xA9\ncaf\xC3\xA9\n\none\ntwo\n\ncr\nonly\nlf\nonly\n\n\n\n\nend\n");
     EXPECT_EQ(DisplayLines({}), "");
 }
+
+TEST(DisplayText, PrintedTextShowsControlCharactersAsPictures)
+{
+    struct PrintCase {
+        std::string given;
+        std::string body;        // LineEnds::AsLF
+        std::string singleLine;  // LineEnds::Pictured
+    };
+    const std::vector<PrintCase> cases = {
+        {"plain caf\xc3\xa9", "plain caf\xc3\xa9", "plain caf\xc3\xa9"},
+        // NUL and the other C0 controls become U+2400-U+241F, DEL U+2421.
+        {std::string("\0\x01\x07\x1b[2J\x1f\x7f", 9),
+         "\xe2\x90\x80\xe2\x90\x81\xe2\x90\x87\xe2\x90\x9b[2J\xe2\x90\x9f\xe2\x90\xa1",
+         "\xe2\x90\x80\xe2\x90\x81\xe2\x90\x87\xe2\x90\x9b[2J\xe2\x90\x9f\xe2\x90\xa1"},
+        // Tab and line ends: kept (one LF each) in body text, pictures in a single line.
+        {"a\tb\r\nc\rd\ne", "a\tb\nc\nd\ne",
+         "a\xe2\x90\x89"
+         "b\xe2\x90\x8d\xe2\x90\x8a"
+         "c\xe2\x90\x8d"
+         "d\xe2\x90\x8a"
+         "e"},
+        // C1 controls (a CSI, NEL) become U+FFFD; U+00A0 and U+0100 after them stay.
+        {"\xc2\x9b"
+         "31m \xc2\x85\xc2\xa0\xc4\x80",
+         "\xef\xbf\xbd"
+         "31m \xef\xbf\xbd\xc2\xa0\xc4\x80",
+         "\xef\xbf\xbd"
+         "31m \xef\xbf\xbd\xc2\xa0\xc4\x80"},
+        // Read as windows-1252, an unassigned byte is a C1 control as well.
+        {"caf\xe9\x81\x1b", "caf\xc3\xa9\xef\xbf\xbd\xe2\x90\x9b",
+         "caf\xc3\xa9\xef\xbf\xbd\xe2\x90\x9b"},
+        {"end\r", "end\n", "end\xe2\x90\x8d"},
+    };
+    for (const auto& c : cases) {
+        std::string body = "[", singleLine = "[";
+        AppendPrintableEntry(body, c.given, LineEnds::AsLF);
+        AppendPrintableEntry(singleLine, c.given, LineEnds::Pictured);
+        EXPECT_EQ(body, "[" + c.body) << c.given;
+        EXPECT_EQ(singleLine, "[" + c.singleLine) << c.given;
+    }
+}

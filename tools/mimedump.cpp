@@ -10,16 +10,15 @@
 
 #include <unistd.h>
 
-#include "DisplayText.h"
 #include "Extract.h"
-#include "Json.h"
+#include "Forms.h"
 #include "MessageFolders.h"
 #include "MimeDocs.h"
-#include "SafeFileName.h"
-#include "Sha256.h"
 #include "classlib/Files.h"
 
 namespace {
+
+using mimedump::Output;
 
 constexpr std::string_view kUsage =
     "usage: mimedump [--json | --extract DIR] [--] FILE...\n"
@@ -46,126 +45,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success; 1 when a file failed (with several files, each one that\n"
     "fails is named on standard error and the others go on); 2 on bad usage.\n"
     "See mimedump(1) for the whole description.\n";
-
-// Standard output, written in large blocks; a failed write raises EWriteError.
-class Output {
-public:
-    void Append(std::string_view text)
-    {
-        buffer_.append(text);
-        if (buffer_.size() >= kFlushSize)
-            Flush();
-    }
-    // For writers that fill the buffer themselves; call Written() afterwards.
-    std::string& Buffer() { return buffer_; }
-    void Written()
-    {
-        if (buffer_.size() >= kFlushSize)
-            Flush();
-    }
-    void Flush()
-    {
-        try {
-            mimedocs::WriteAll(STDOUT_FILENO, buffer_);
-        } catch (...) {
-            broken_ = true;
-            throw;
-        }
-        buffer_.clear();
-    }
-    // True once a write has failed: nothing more can be shown.
-    bool Broken() const { return broken_; }
-
-private:
-    static constexpr std::size_t kFlushSize = 1 << 20;
-    std::string buffer_;
-    bool broken_ = false;
-};
-
-// An entry in the text form: line ends inside it are LF, like the ones between entries.
-void AppendDisplayEntry(Output& out, std::string_view text)
-{
-    mimedocs::AppendDisplayEntry(out.Buffer(), text);
-    out.Written();
-}
-
-void AppendJsonText(Output& out, std::string_view text)
-{
-    std::string scratch;
-    mimedump::AppendJsonString(out.Buffer(), mimedocs::DisplayText(text, scratch));
-    out.Written();
-}
-
-void PrintText(const mimedocs::TMimeDoc& doc, Output& out)
-{
-    for (const std::string_view entry : doc.Header().Lines()) {
-        AppendDisplayEntry(out, entry);
-        out.Append("\n");
-    }
-    out.Append("\n");
-    for (const std::string_view entry : doc.Body().Lines()) {
-        AppendDisplayEntry(out, entry);
-        out.Append("\n");
-    }
-    out.Append("\n");
-    for (int i = 0; i < doc.Attachments().Count(); ++i) {
-        const mimedocs::TAttachment& attachment = doc.GetAttachment(i);
-        AppendDisplayEntry(out, attachment.DisplayName());
-        out.Append("\t");
-        AppendDisplayEntry(out, attachment.ContentType);
-        out.Append("\t");
-        out.Append(std::to_string(attachment.Data.Size()));
-        out.Append("\n");
-    }
-}
-
-void PrintJsonList(const mimedocs::StringList& list, Output& out)
-{
-    out.Append("[");
-    bool first = true;
-    for (const std::string_view entry : list.Lines()) {
-        if (!first)
-            out.Append(", ");
-        first = false;
-        AppendJsonText(out, entry);
-    }
-    out.Append("]");
-}
-
-// With `file`, the object starts with a "file" member that names the message's file.
-void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file = nullptr)
-{
-    out.Append("{");
-    if (file != nullptr) {
-        out.Append("\"file\": ");
-        AppendJsonText(out, *file);
-        out.Append(", ");
-    }
-    out.Append("\"header\": ");
-    PrintJsonList(doc.Header(), out);
-    out.Append(", \"body\": ");
-    PrintJsonList(doc.Body(), out);
-    out.Append(", \"attachments\": [");
-    for (int i = 0; i < doc.Attachments().Count(); ++i) {
-        const mimedocs::TAttachment& attachment = doc.GetAttachment(i);
-        if (i > 0)
-            out.Append(", ");
-        out.Append("{\"name\": ");
-        AppendJsonText(out, attachment.DisplayName());
-        out.Append(", \"file_name\": ");
-        AppendJsonText(out, attachment.FileName);
-        out.Append(", \"saved_name\": ");
-        AppendJsonText(out, mimedocs::ExtractedFileName(attachment.FileName, i));
-        out.Append(", \"content_type\": ");
-        AppendJsonText(out, attachment.ContentType);
-        out.Append(", \"size\": ");
-        out.Append(std::to_string(attachment.Data.Size()));
-        out.Append(", \"sha256\": \"");
-        out.Append(mimedump::Sha256Hex(attachment.Data.Bytes()));
-        out.Append("\"}");
-    }
-    out.Append("]}\n");
-}
 
 enum class Mode { Text, Json, Extract, Help, Version };
 
@@ -267,13 +146,13 @@ int Run(const Arguments& parsed, Output& out)
                     if (shown)
                         out.Append("\n");
                     out.Append("==> ");
-                    AppendDisplayEntry(out, file);
+                    mimedump::AppendTextField(out, file);
                     out.Append(" <==\n");
                 }
-                PrintText(doc, out);
+                mimedump::PrintText(doc, out);
                 break;
             case Mode::Json:
-                PrintJson(doc, out, several ? &file : nullptr);
+                mimedump::PrintJson(doc, out, several ? &file : nullptr);
                 break;
             case Mode::Extract: {
                 mimedocs::NewFileFolder folder = several

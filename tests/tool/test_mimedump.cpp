@@ -115,11 +115,54 @@ TEST(Mimedump, EightBitTextIsShownAsWindows1252)
               "SUBJECT=r\xc3\xa9sum\xc3\xa9\n"
               "\n"
               "caf\xc3\xa9 \xe2\x82\xac \xc5\xb8\n"
-              "unassigned \xc2\x81 \xc2\x8d \xc2\x8f \xc2\x90 \xc2\x9d\n"
+              // The C1 controls of the five unassigned bytes, ESC and DEL are not printed as
+              // they are.
+              "unassigned \xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd\n"
               "d\xc3\xa9j\xc3\xa0 vu\n"
               "mixed \xc3\x83\xc2\xa9\xc3\xbf\n"
-              "esc \x1b[31m red\x7f\n"
+              "esc \xe2\x90\x9b[31m red\xe2\x90\xa1\n"
               "\n");
+}
+
+TEST(Mimedump, TextNeverPrintsAControlCharacterToTheTerminal)
+{
+    // A subject that would start a new header line and set the terminal's title, a CSI (C1)
+    // in the sender, a body that clears the screen, rings the bell and holds a zero byte, and
+    // a name that would fake another line of the listing.
+    const Result text = RunMimedump({DataPath("dump-controls.eml")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    const std::string lf = "\xe2\x90\x8a", tab = "\xe2\x90\x89", esc = "\xe2\x90\x9b";
+    EXPECT_EQ(text.out,
+              "FROM=Eve \xef\xbf\xbd"
+              "2J <eve@example.net>\n"
+              "TO=Carl Dahl <carl@example.com>\n"
+              "SUBJECT=Invoice" +
+                  lf + "DATE=yesterday " + esc +
+                  "]0;pwned\xe2\x90\x87\n"
+                  "\n"
+                  // Body text keeps its tabs and line ends.
+                  "Clear" +
+                  esc +
+                  "[2J the screen, ring\xe2\x90\x87 the bell, nul\xe2\x90\x80 byte, "
+                  "C1 \xef\xbf\xbd and DEL\xe2\x90\xa1.\n"
+                  "A tab\tstays, and so do line ends.\n"
+                  "\n"
+                  "<attached file:notes.txt\nfake.txt\tIMAGE-PNG\t99 APPLICATION/OCTET-STREAM>\n"
+                  "\n"
+                  "notes.txt" +
+                  lf + "fake.txt" + tab + "IMAGE-PNG" + tab + "99\tAPPLICATION/OCTET-STREAM\t6\n");
+
+    // JSON escapes them as before, and the heading of several files shows its name's too.
+    const Result json = RunMimedump({"--json", DataPath("dump-controls.eml")});
+    EXPECT_NE(json.out.find("\"SUBJECT=Invoice\\nDATE=yesterday \\u001b]0;pwned\\u0007\""),
+              std::string::npos);
+    TempDir temp;
+    const std::string odd = temp.File("odd\x1b[2J\tname.eml");
+    WriteFile(odd, "Subject: hi\n");
+    const Result several = RunMimedump({odd, odd});
+    EXPECT_EQ(several.out.substr(0, several.out.find('\n')),
+              "==> " + temp.File("odd" + esc + "[2J" + tab + "name.eml") + " <==");
 }
 
 TEST(Mimedump, SampleMessageParses)
@@ -222,7 +265,8 @@ TEST(Mimedump, ListingAndSavedNamesAgreeWithEveryFrontEnd)
         mimedump::AppendJsonString(member, c.saved.empty() ? "attachment-" + std::to_string(i + 1)
                                                            : c.saved);
         EXPECT_NE(json.out.find(member), std::string::npos) << c.label << "\n" << member;
-        const std::string line = "\n" + c.listed + "\tAPPLICATION/OCTET-STREAM\t";
+        const std::string line =
+            "\n" + (c.printed.empty() ? c.listed : c.printed) + "\tAPPLICATION/OCTET-STREAM\t";
         EXPECT_NE(text.out.find(line), std::string::npos) << c.label;
     }
 }
