@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include "decoders/Charset.h"
+
 namespace mimedocs {
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoders/Charset.h"  // IsUtf8, the one UTF-8 check
+#include "decoders/TextShape.h"  // IsUtf8, the one UTF-8 check
 #include "decoders/Lines.h"
 
 namespace mimedocs {

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Folding leaves no line end inside a field; one may still come from a message whose lines
-// end in CR CR LF.
-bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
-
 // ";" and white space, which end a token.
 constexpr auto kEndsToken = [] {
     std::array<bool, 256> table{};
@@ -64,16 +60,6 @@ std::string Unquote(std::string_view raw)
         out += raw[i + 1];
         raw.remove_prefix(i + 2);
     }
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const char upper = UpperAscii(c);
-    if (upper >= 'A' && upper <= 'F')
-        return upper - 'A' + 10;
-    return -1;
 }
 
 // RFC 2231 4: "%" and two hexadecimal digits give that byte; a "%" without them stays.

@@ -11,8 +11,6 @@
 
 namespace mimedocs {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 inline std::string_view SkipBlanks(std::string_view text)
 {
     std::size_t i = 0;

@@ -1,6 +1,7 @@
 #include "SafeFileName.h"
 
 #include "DisplayText.h"
+#include "decoders/TextShape.h"
 
 namespace mimedocs {
 
@@ -13,7 +14,7 @@ bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 std::size_t HiddenCharacterLength(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) < 0xA0)
+    if (StartsWithC1Control(text))
         return 2;
     if (text.size() >= 3 && byte(0) == 0xE2) {
         const unsigned c = byte(1) << 8 | byte(2);

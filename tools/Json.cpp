@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "decoders/TextShape.h"
+
 namespace mimedump {
 
 namespace {
@@ -21,8 +23,7 @@ void AppendJsonString(std::string& out, std::string_view utf8)
     std::size_t plain = 0;  // start of the run not yet copied
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        const bool c1 =
-            c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        const bool c1 = c == 0xC2 && mimedocs::StartsWithC1Control(utf8.substr(i));
         if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && !c1)
             continue;
         out.append(utf8, plain, i - plain);

@@ -3,12 +3,29 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace mimedocs {
+
+// The blank and space sets of the mail formats, smallest first.
+// RFC 5322's WSP: the blanks that separate words in a field and begin a continuation line.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// WSP and the line-end characters, which folding or a CR CR LF may leave inside a field.
+inline bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+
+// The WHATWG's ASCII whitespace (WSP, CR, LF and form feed), around an encoding label.
+inline bool IsAsciiWhiteSpace(char c) { return IsWhiteSpace(c) || c == '\f'; }
+
+// True when `text` holds IsWhiteSpace characters only (or nothing).
+inline bool IsAllWhiteSpace(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+}
 
 inline char UpperAscii(char c)
 {
@@ -66,5 +83,22 @@ inline bool SameLettersAscii(std::string_view text, std::string_view letters)
             return false;
     return true;
 }
+
+// Indexed by a character's 8-bit code: the value of a hexadecimal digit of either case, or
+// -1, so that one test of the OR of two entries tells whether both are digits.
+inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<std::int8_t>(10 + i);
+        table['a' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return table;
+}();
+
+// The value of hexadecimal digit `c` of either case, or -1.
+inline int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 }  // namespace mimedocs

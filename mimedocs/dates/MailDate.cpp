@@ -28,8 +28,6 @@ struct DateCursor {
 
     // A folded field keeps the tab that began its continuation line: it separates like a
     // space.
-    static bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
     void SkipSpaces()
     {
         while (pos < text.size() && IsBlank(text[pos]))
@@ -112,7 +110,7 @@ DateTime ParseMailDate(std::string_view text)
     c.SkipDash();
 
     std::string monthName;
-    while (c.pos < text.size() && !DateCursor::IsBlank(c.At()) && c.At() != '-') {
+    while (c.pos < text.size() && !IsBlank(c.At()) && c.At() != '-') {
         monthName += UpperAscii(c.At());
         c.Advance();
     }

@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsBlankRun(std::string_view text) { return text.find_first_not_of(" \t\r\n") == npos; }
-
 // The charset of a word, without an RFC 2231 language tag ("UTF-8*en").
 Charset WordCharset(std::string_view name)
 {
@@ -114,7 +112,7 @@ std::string DecodeHeaderWords(std::string_view text)
         }
         // RFC 2047 6.2: white space between two adjacent encoded words is not displayed.
         const std::string_view gap = text.substr(copied, start - copied);
-        if (!(afterDecoded && IsBlankRun(gap)))
+        if (!(afterDecoded && IsAllWhiteSpace(gap)))
             out += gap;
         out += DecodeWordText(*word, charset);
         copied = search = word->end;

@@ -1,34 +1,14 @@
 #include "decoders/QuotedPrintable.h"
 
-#include <array>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "classlib/Ascii.h"
+
 namespace mimedocs {
-
-namespace {
-
-// Indexed by a character's 8-bit code: the value of a hexadecimal digit of either case, or
-// -1, so that one test of the OR of two entries tells whether both are digits.
-constexpr std::array<std::int8_t, 256> BuildHexTable()
-{
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    for (int i = 0; i < 10; ++i)
-        table['0' + i] = static_cast<std::int8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-        table['A' + i] = static_cast<std::int8_t>(10 + i);
-        table['a' + i] = static_cast<std::int8_t>(10 + i);
-    }
-    return table;
-}
-
-constexpr std::array<std::int8_t, 256> kHexValue = BuildHexTable();
-
-}  // namespace
 
 char* DecodeQuotedPrintableInto(std::string_view line, char* dst)
 {

@@ -1,0 +1,276 @@
+#include "decoders/CharsetConverters.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include "decoders/CharsetLabels.h"
+
+namespace mimedocs {
+
+namespace {
+
+// How each WHATWG encoding is converted here: through the ICU converter of that name, as a
+// table of 256 bytes where `singleByte` says so. All of them but ISO-2022-JP and UTF-16 keep
+// ASCII bytes as ASCII.
+struct Encoding {
+    std::string_view name;
+    const char* icuName;
+    bool singleByte;
+    bool asciiCompatible;
+};
+
+constexpr Encoding kEncodings[] = {
+    {"ibm866", "ibm-866", true, true},
+    {"iso-8859-2", "iso-8859-2", true, true},
+    {"iso-8859-3", "iso-8859-3", true, true},
+    {"iso-8859-4", "iso-8859-4", true, true},
+    {"iso-8859-5", "iso-8859-5", true, true},
+    {"iso-8859-6", "iso-8859-6", true, true},
+    {"iso-8859-7", "iso-8859-7", true, true},
+    {"iso-8859-8", "iso-8859-8", true, true},
+    // The logical and the visual order of Hebrew differ in display only, not in bytes.
+    {"iso-8859-8-i", "iso-8859-8", true, true},
+    {"iso-8859-10", "iso-8859-10", true, true},
+    {"iso-8859-13", "iso-8859-13", true, true},
+    {"iso-8859-14", "iso-8859-14", true, true},
+    {"iso-8859-15", "iso-8859-15", true, true},
+    {"iso-8859-16", "iso-8859-16", true, true},
+    {"koi8-r", "koi8-r", true, true},
+    {"koi8-u", "koi8-u", true, true},
+    {"macintosh", "macintosh", true, true},
+    {"windows-874", "windows-874", true, true},
+    {"windows-1250", "windows-1250", true, true},
+    {"windows-1251", "windows-1251", true, true},
+    {"windows-1252", "windows-1252", true, true},
+    {"windows-1253", "windows-1253", true, true},
+    {"windows-1254", "windows-1254", true, true},
+    {"windows-1255", "windows-1255", true, true},
+    {"windows-1256", "windows-1256", true, true},
+    {"windows-1257", "windows-1257", true, true},
+    {"windows-1258", "windows-1258", true, true},
+    {"x-mac-cyrillic", "x-mac-cyrillic", true, true},
+    // WHATWG decodes GBK with its gb18030 decoder, Big5 with the HKSCS extensions, Shift_JIS
+    // as Windows-31J and EUC-KR as Windows-949 (Unified Hangul Code).
+    {"gbk", "gb18030", false, true},
+    {"gb18030", "gb18030", false, true},
+    {"big5", "big5-hkscs", false, true},
+    {"euc-jp", "euc-jp", false, true},
+    {"iso-2022-jp", "iso-2022-jp", false, false},
+    {"shift_jis", "ibm-943_P15A-2003", false, true},
+    {"euc-kr", "windows-949", false, true},
+    {"utf-16be", "UTF-16BE", false, false},
+    {"utf-16le", "UTF-16LE", false, false},
+};
+
+// ICU converters, as the tables and names of the charsets built from them, are made once
+// and kept: there are a few hundred at most.
+struct CachedCharset {
+    Charset charset;
+    std::string icuName;
+    std::unique_ptr<SingleByteTable> table;
+};
+
+struct CharsetCache {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<CachedCharset>, std::less<>> entries;
+};
+
+CharsetCache& Cache()
+{
+    static CharsetCache cache;
+    return cache;
+}
+
+constexpr UChar kReplacement = 0xFFFD;
+
+void ReplaceInvalid(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                    UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+void SetEntry(SingleByteTable& table, int byte, const UChar* units, int32_t count)
+{
+    char utf8[8];
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(utf8, sizeof utf8, &length, units, count, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 8) {
+        SetEntry(table, byte, &kReplacement, 1);
+        return;
+    }
+    std::memcpy(table.utf8[byte].data(), utf8, static_cast<std::size_t>(length));
+    table.length[byte] = static_cast<std::uint8_t>(length);
+}
+
+// Each byte through the converter on its own; one it cannot convert is U+FFFD.
+std::unique_ptr<SingleByteTable> BuildTable(UConverter* converter, bool keepAscii)
+{
+    auto table = std::make_unique<SingleByteTable>();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        UChar units[4];
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        const int32_t count = ucnv_toUChars(converter, units, 4, &in, 1, &status);
+        if ((keepAscii && byte < 0x80) || U_FAILURE(status) || count <= 0) {
+            const UChar self = static_cast<UChar>(byte);
+            SetEntry(*table, byte, keepAscii && byte < 0x80 ? &self : &kReplacement, 1);
+        } else {
+            SetEntry(*table, byte, units, count);
+        }
+    }
+    table->asciiIdentity = true;
+    for (int byte = 0; byte < 0x80; ++byte)
+        if (table->length[byte] != 1 || table->utf8[byte][0] != static_cast<char>(byte))
+            table->asciiIdentity = false;
+    return table;
+}
+
+// x-user-defined: ASCII, and the bytes 80-FF at U+F780-U+F7FF.
+std::unique_ptr<SingleByteTable> UserDefinedTable()
+{
+    auto table = std::make_unique<SingleByteTable>();
+    for (int byte = 0; byte < 256; ++byte) {
+        const UChar unit = static_cast<UChar>(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
+        SetEntry(*table, byte, &unit, 1);
+    }
+    table->asciiIdentity = true;
+    return table;
+}
+
+// The charset of an ICU converter, made once under `key`. `keepAscii` is set for the WHATWG
+// single-byte encodings, which all read 00-7F as ASCII (ICU's IBM code pages swap a few
+// controls there).
+const Charset* CachedIcuCharset(const std::string& key, const char* icuName, bool keepAscii,
+                                bool asciiCompatible, bool windows1252)
+{
+    CharsetCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    if (const auto it = cache.entries.find(key); it != cache.entries.end())
+        return &it->second->charset;
+
+    auto entry = std::make_unique<CachedCharset>();
+    if (key == "w:x-user-defined") {
+        entry->table = UserDefinedTable();
+        entry->charset.kind = Charset::Kind::SingleByte;
+    } else {
+        const Converter converter = OpenConverter(icuName);
+        if (!converter) {
+            entry->charset = Charset{};
+        } else {
+            UErrorCode status = U_ZERO_ERROR;
+            entry->icuName = ucnv_getName(converter.get(), &status);
+            const UConverterType type = ucnv_getType(converter.get());
+            const bool singleByte =
+                ucnv_getMaxCharSize(converter.get()) == 1 &&
+                (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
+            if (entry->icuName == "UTF-8") {
+                entry->charset.kind = Charset::Kind::Utf8;
+                asciiCompatible = true;
+            } else if (entry->icuName == "UTF-7") {
+                entry->charset.kind = Charset::Kind::Utf7;
+            } else if (singleByte) {
+                entry->charset.kind = Charset::Kind::SingleByte;
+                entry->table = BuildTable(converter.get(), keepAscii);
+            } else {
+                entry->charset.kind = Charset::Kind::MultiByte;
+            }
+        }
+    }
+    Charset& charset = entry->charset;
+    if (charset.Known()) {
+        charset.table = entry->table.get();
+        charset.icuName = entry->icuName.c_str();
+        charset.asciiCompatible = entry->table ? entry->table->asciiIdentity : asciiCompatible;
+        charset.windows1252 = windows1252;
+    }
+    return &cache.entries.emplace(key, std::move(entry)).first->second->charset;
+}
+
+bool IsIcuLabelCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':' || c == '+';
+}
+
+// A label ICU's alias table knows. Only names made of the characters of charset names go to
+// ICU, which reads options after a "," and data paths from other characters.
+Charset IcuCharset(std::string_view label)
+{
+    if (!std::all_of(label.begin(), label.end(), IsIcuLabelCharacter))
+        return {};
+    const std::string name(label);
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucnv_countAliases(name.c_str(), &status) == 0 || U_FAILURE(status))
+        return {};
+    const char* canonical = ucnv_getAlias(name.c_str(), 0, &status);
+    if (U_FAILURE(status) || canonical == nullptr)
+        return {};
+    return *CachedIcuCharset("i:" + std::string(canonical), canonical, false, false, false);
+}
+
+Charset WhatwgCharset(std::string_view encoding, std::string_view label)
+{
+    if (encoding == "utf-8") {
+        Charset utf8;
+        utf8.kind = Charset::Kind::Utf8;
+        utf8.asciiCompatible = true;
+        return utf8;
+    }
+    // The standard maps these to its replacement decoder, which turns a whole text into one
+    // U+FFFD to guard web pages; a mail reader shows the text, so ICU's converters read them.
+    if (encoding == "replacement")
+        return IcuCharset(label);
+    const std::string key = "w:" + std::string(encoding);
+    if (encoding == "x-user-defined")
+        return *CachedIcuCharset(key, nullptr, true, true, false);
+    for (const Encoding& e : kEncodings)
+        if (e.name == encoding)
+            return *CachedIcuCharset(key, e.icuName, e.singleByte, e.asciiCompatible,
+                                     encoding == "windows-1252");
+    return {};
+}
+
+}  // namespace
+
+void ConverterCloser::operator()(UConverter* converter) const { ucnv_close(converter); }
+
+Converter OpenConverter(const char* name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &status));
+    if (U_FAILURE(status))
+        converter.reset();
+    return converter;
+}
+
+void SetReplaceInvalid(UConverter* converter)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, ReplaceInvalid, nullptr, nullptr, nullptr, &status);
+}
+
+Charset ResolveCharset(std::string_view label)
+{
+    label = TrimLabel(label);
+    if (label.empty() || label.size() > kMaxLabelLength)
+        return {};
+    if (const std::string_view encoding = WhatwgEncoding(label); !encoding.empty())
+        return WhatwgCharset(encoding, label);
+    return IcuCharset(label);
+}
+
+}  // namespace mimedocs
