@@ -19,8 +19,7 @@ void AppendTextEntry(Output& out, std::string_view text, mimedocs::LineEnds line
 void AppendJsonText(Output& out, std::string_view text)
 {
     std::string scratch;
-    AppendJsonString(out.Buffer(), mimedocs::DisplayText(text, scratch));
-    out.Written();
+    AppendJsonString(out.Buffer(), mimedocs::DisplayText(text, scratch), [&out] { out.Written(); });
 }
 
 void PrintJsonList(const mimedocs::StringList& list, Output& out)

@@ -1,6 +1,7 @@
 // The little JSON mimedump writes: strings, and the punctuation around them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,11 @@ namespace mimedump {
 // \r and \n, every other control character (C0, DEL and C1) as \u00XX; the rest stays
 // as the UTF-8 it is.
 void AppendJsonString(std::string& out, std::string_view utf8);
+
+// The same, calling `written` after each piece of about 64 KiB of `utf8` is in `out`, so that
+// the caller can pass `out` on and empty it: a text of any size never needs its whole escaped
+// form in memory at once.
+void AppendJsonString(std::string& out, std::string_view utf8,
+                      const std::function<void()>& written);
 
 }  // namespace mimedump

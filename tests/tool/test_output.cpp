@@ -42,6 +42,48 @@ TEST(Json, EscapesPerRfc8259)
     }
 }
 
+// The scan looks at sixteen bytes a step: a byte to escape is found wherever it falls in a
+// step or in the tail after the last whole one.
+TEST(Json, EscapesAtEveryPositionOfAScan)
+{
+    const std::vector<TextCase> stops = {{"\"", R"(\")"},         {"\\", R"(\\)"},
+                                         {"\n", R"(\n)"},         {"\x01", R"(\u0001)"},
+                                         {"\x7f", R"(\u007f)"},   {"\xc2\x85", R"(\u0085)"},
+                                         {"\xc2\xab", "\xc2\xab"}};
+    for (const auto& stop : stops) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string given = std::string(at, 'a') + stop.given + std::string(40 - at, 'b');
+            std::string out;
+            AppendJsonString(out, given);
+            EXPECT_EQ(out,
+                      '"' + std::string(at, 'a') + stop.shown + std::string(40 - at, 'b') + '"')
+                << stop.shown << " at " << at;
+        }
+    }
+}
+
+// A long text is handed on in pieces as it is written; a C1 control split between two pieces
+// is still one escape, and the pieces together are the whole string.
+TEST(Json, LongTextIsWrittenInPieces)
+{
+    for (const std::size_t before : {std::size_t{65535}, std::size_t{65536}, std::size_t{200000}}) {
+        const std::string given = std::string(before, 'a') + "\xc2\x85\"" + std::string(70000, 'b');
+        std::string out;
+        std::string passedOn;
+        int pieces = 0;
+        AppendJsonString(out, given, [&] {
+            ++pieces;
+            passedOn += out;
+            out.clear();
+        });
+        passedOn += out;
+        EXPECT_EQ(passedOn,
+                  '"' + std::string(before, 'a') + R"(\u0085\")" + std::string(70000, 'b') + '"')
+            << before;
+        EXPECT_GE(pieces, 2) << before;
+    }
+}
+
 TEST(Sha256, KnownDigests)
 {
     const std::vector<TextCase> cases = {
