@@ -363,6 +363,31 @@ TEST(QuotedPrintable, Cases)
             << "line: " << Visible(c.input);
 }
 
+// A line is read sixteen bytes a step: an escape, or an "=" that is not one, decodes the
+// same wherever it falls in a step, across two steps, or in the tail after the last one.
+TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
+{
+    const std::vector<Case> pieces = {
+        {"=41", "A"},
+        {"=3d", "="},
+        {"==41", "=A"},
+        {"=G1", "=G1"},
+        {"=4x", "=4x"},
+        {"=", "="},
+        {"=C3=A9=C3=A8", "\xc3\xa9\xc3\xa8"},
+        {"d=C3=A9j=C3=A0 =3D =4", "d\xc3\xa9j\xc3\xa0 = =4"},
+    };
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string x(at, 'x');
+            const std::string y(40 - at, 'y');
+            EXPECT_EQ(Visible(DecodeQuotedPrintable(x + piece.input + y + ".")),
+                      Visible(x + piece.expected + y + ".\r\n"))
+                << "line: " << x + piece.input + y + ".";
+        }
+    }
+}
+
 TEST(QuotedPrintable, LineAppends)
 {
     std::string out = "soft ";
