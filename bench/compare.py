@@ -3,35 +3,37 @@
 
 usage: compare.py [options]
 
-Generates the benchmark corpus with the shared kit's make_corpus.py (deterministic; kept in
---corpus and made again only when missing), then times, per message and interleaved (one run
-of every case per round, the order rotating from round to round):
+Writes the benchmark messages with bench/messages.py (deterministic; kept in --corpus and
+made again only when missing), then times, per message and interleaved (one run of every case
+per round, the order rotating from round to round):
 
   mimedump --extract DIR FILE     mimedump --json FILE > /dev/null
   mimedump FILE > /dev/null       (load and parse, next to no output)
-  py_email, gmime, ripmime, munpack   through the kit's peers/run_peer.sh
+  py_email    bench/peers/py_email_decode.py FILE DIR (Python's email package)
+  gmime       bench/peers/gmime_decode FILE DIR (built with the benchmarks when GMime is there)
+  ripmime     ripmime -i FILE -d DIR
+  munpack     munpack -C DIR -q FILE
   cat FILE > /dev/null            and, for big-base64, base64 -d of the bare payload
+
+A peer that is not installed is left out, with a note.
 
 Each run writes into a fresh empty folder, emptied outside the timed span. Printed per
 message: the median (and lowest) wall time, the median peak resident memory of each case,
 and the ratios of mimedump's times to each. Then the linearity check: big-base64-shaped
-messages with attachments of 16, 64 and 256 MiB (written here, deterministically), mimedump
+messages with attachments of 16, 64 and 256 MiB (from messages.py too), mimedump
 --extract, --json and the text form timed interleaved, in milliseconds per MiB of message.
 
 With a viewer (bench/viewer_open), the viewer table: for big-base64, big-qp and the odd bodies
-written here (one 20 MB line of words, one without spaces, 20 MB of bare CRs, a million short
+of messages.py (one 20 MB line of words, one without spaces, 20 MB of bare CRs, a million short
 lines, 100,000 attachments), the viewer's open until painted and its peak memory beside
 mimedump --json on the same file, and its two scroll steps once open (Ctrl+End, Page Up),
 against the targets: open <= 2 x json + 0.3 s, peak <= 2 x json + 150 MiB, a step < 0.1 s.
 
-Environment: MIME_BENCH_KIT, the shared bench kit (default: ../shared/bench from the
-repository's root); MIMEDUMP (default: the first of build*/tools/mimedump); GMIME_DECODE
-(default: built by the kit's peers/build.sh into WORK/bin); PYTHON (for the py_email peer).
+Environment: MIMEDUMP (default: the first of build*/tools/mimedump); GMIME_DECODE (default:
+bench/gmime_decode beside mimedump's build); PYTHON (for the py_email peer).
 """
 import argparse
-import base64
 import glob
-import hashlib
 import json
 import os
 import re
@@ -41,9 +43,11 @@ import subprocess
 import sys
 import time
 
+import messages
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-KIT = os.path.abspath(os.environ.get("MIME_BENCH_KIT", os.path.join(ROOT, "..", "shared", "bench")))
-MESSAGES = ["big-base64.eml", "big-qp.eml", "big-uu.eml", "many-parts.eml", "nested.eml"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+MESSAGES = messages.CORPUS
 PEERS = ["py_email", "gmime", "ripmime", "munpack"]
 OURS = ["mimedump-extract", "mimedump-json"]
 MiB = 1 << 20
@@ -119,33 +123,43 @@ def summary(samples):
     }
 
 
-def ensure_corpus(corpus):
-    if os.path.exists(os.path.join(corpus, "expected.json")):
-        return
-    print("generating the corpus in %s ..." % corpus, file=sys.stderr)
-    subprocess.run([sys.executable, os.path.join(KIT, "make_corpus.py"), corpus], check=True,
-                   stdout=subprocess.DEVNULL)
+def ensure_corpus(corpus, names):
+    for name in names:
+        messages.write(corpus, name)
 
 
-def gmime_decode(work):
-    if os.environ.get("GMIME_DECODE"):
-        return os.environ["GMIME_DECODE"]
-    out = subprocess.run(["sh", os.path.join(KIT, "peers", "build.sh"), os.path.join(work, "bin")],
-                         check=True, capture_output=True, text=True).stdout
-    return out.strip().splitlines()[-1]
+def peer_commands(mimedump):
+    """The peers that are installed: name -> argv with {file} and {out}."""
+    gmime = os.environ.get("GMIME_DECODE") or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.abspath(mimedump))), "bench", "gmime_decode")
+    commands = {
+        "py_email": [os.environ.get("PYTHON", sys.executable),
+                     os.path.join(HERE, "peers", "py_email_decode.py"), "{file}", "{out}"],
+        "gmime": [gmime, "{file}", "{out}"],
+        "ripmime": ["ripmime", "-i", "{file}", "-d", "{out}"],
+        # munpack leaves the parts it cannot name in TMPDIR: that is its output too.
+        "munpack": ["env", "TMPDIR={out}", "munpack", "-C", "{out}", "-q", "{file}"],
+    }
+    found = {}
+    for name, argv in commands.items():
+        program = argv[2] if argv[0] == "env" else argv[0]
+        if shutil.which(program):
+            found[name] = argv
+        else:
+            print("compare.py: %s left out (%s not found)" % (name, program), file=sys.stderr)
+    return found
 
 
 def message_cases(mimedump, corpus, msg, peers, viewer):
     path = os.path.join(corpus, msg)
-    run_peer = os.path.join(KIT, "peers", "run_peer.sh")
     cases = {
         "mimedump-extract": [mimedump, "--extract", "{out}", path],
         "mimedump-json": [mimedump, "--json", path],
         # Load and parse with next to no output: the component alone, beside its two uses.
         "mimedump-text": [mimedump, path],
     }
-    for p in peers:
-        cases[p] = ["sh", run_peer, p, path, "{out}"]
+    for name, argv in peers.items():
+        cases[name] = [a.replace("{file}", path) for a in argv]
     cases["cat"] = ["sh", "-c", 'exec cat "$0" > /dev/null', path]
     if viewer and msg == "big-base64.eml":
         cases[VIEWER_CASE] = [viewer, path, "1"]
@@ -174,87 +188,6 @@ def print_table(title, size, stats):
                ext / s["median_s"], js / s["median_s"], flag))
 
 
-HUGE_BODY_SHAPES = ["long-line.eml", "long-token.eml", "bare-cr.eml", "short-lines.eml",
-                    "many-attachments.eml"]
-WORDS = ("the of and to in is that it was for on are with as message letter attachment mailbox "
-         "server weather garden station morning evening river mountain village le la les de des "
-         "un une et en est que qui dans pour pas sur avec été être très déjà où là après année "
-         "élève garçon français château forêt fenêtre hôpital crème café résumé reçu "
-         "théâtre côté goût fête île hôtel").encode().split()
-
-
-def write_huge_body_message(path, shape):
-    """The odd bodies the viewer must open without freezing, deterministically:
-    long-line         one text line of 20 MB, words (UTF-8 French and English) and spaces
-    long-token        one line of 20 MB without a space (hexadecimal digits)
-    bare-cr           a body of 20 MB of CR bytes alone (20 million empty lines)
-    short-lines       one million short lines
-    many-attachments  100,000 base64 attachments of 32 bytes each"""
-    crlf = b"\r\n"
-    head = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
-            b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0",
-            b"Subject: huge body: " + shape.encode()]
-    size = 20 * 1000 * 1000
-    with open(path + ".tmp", "wb") as f:
-        if shape == "many-attachments":
-            bnd = b"=_bench_many_attachments_0001"
-            f.write(b"".join(h + crlf for h in head + [
-                b'Content-Type: multipart/mixed; boundary="' + bnd + b'"', b"",
-                b"--" + bnd, b"Content-Type: text/plain", b"", b"One hundred thousand files."]))
-            for i in range(100000):
-                data = hashlib.shake_256(b"mime-bench-many:%d" % i).digest(32)
-                f.write(b"--" + bnd + crlf +
-                        b'Content-Type: application/octet-stream; name="file-%06d.bin"' % i + crlf +
-                        b"Content-Transfer-Encoding: base64" + crlf + crlf +
-                        base64.b64encode(data) + crlf)
-            f.write(b"--" + bnd + b"--" + crlf)
-        else:
-            f.write(b"".join(h + crlf for h in head + [b"Content-Type: text/plain; charset=utf-8", b""]))
-            if shape == "long-line":
-                pick = hashlib.shake_256(b"mime-bench-long-line").digest(size // 2)
-                out, n, i = [], 0, 0
-                while n < size:
-                    w = WORDS[pick[i % len(pick)] % len(WORDS)]
-                    out.append(w)
-                    n += len(w) + 1
-                    i += 1
-                f.write(b" ".join(out)[:size] + crlf)
-            elif shape == "long-token":
-                f.write(hashlib.shake_256(b"mime-bench-long-token").hexdigest(size // 2).encode() + crlf)
-            elif shape == "bare-cr":
-                f.write(b"\r" * size)
-            elif shape == "short-lines":
-                f.write(b"".join(b"line %07d of the body" % i + crlf for i in range(1000000)))
-            else:
-                raise ValueError(shape)
-    os.replace(path + ".tmp", path)
-
-
-def write_linear_message(path, mib):
-    """The shape of make_corpus.py's big-base64.eml with an attachment of `mib` MiB."""
-    bnd = b"=_bench_linear_0001"
-    crlf = b"\r\n"
-    head = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
-            b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0",
-            b"Subject: one %d MiB base64 attachment" % mib,
-            b'Content-Type: multipart/mixed; boundary="' + bnd + b'"', b"",
-            b"This is a multi-part message in MIME format.", b"",
-            b"--" + bnd, b'Content-Type: text/plain; charset="us-ascii"',
-            b"Content-Transfer-Encoding: 7bit", b"", b"Please find the data file attached.",
-            b"--" + bnd, b'Content-Type: application/octet-stream; name="linear.bin"',
-            b"Content-Transfer-Encoding: base64",
-            b'Content-Disposition: attachment; filename="linear.bin"', b""]
-    data = hashlib.shake_256(b"mime-bench-linear:%d" % mib).digest(mib * MiB)
-    with open(path + ".tmp", "wb") as f:
-        f.write(b"".join(h + crlf for h in head))
-        chunk = 57 * 16384  # whole lines per chunk
-        for i in range(0, len(data), chunk):
-            enc = base64.b64encode(data[i:i + chunk])
-            f.write(b"".join(enc[k:k + 76] + crlf for k in range(0, len(enc), 76)))
-        f.write(b"--" + bnd + b"--" + crlf)
-    os.replace(path + ".tmp", path)
-
-
 def linearity(mimedump, work, sizes, rounds, warmup):
     """Also times the same message shape with an empty attachment ("N" = 0): its time is the
     fixed cost of a run (process start, libraries, locale data), shown taken off as well."""
@@ -262,10 +195,7 @@ def linearity(mimedump, work, sizes, rounds, warmup):
     os.makedirs(folder, exist_ok=True)
     cases, files = {}, {}
     for mib in [0] + sizes:
-        path = os.path.join(folder, "big-base64-%d.eml" % mib)
-        if not os.path.exists(path):
-            print("writing %s ..." % path, file=sys.stderr)
-            write_linear_message(path, mib)
+        path = messages.write(folder, "big-base64-%d.eml" % mib)
         files[mib] = path
         cases["extract-%d" % mib] = [mimedump, "--extract", "{out}", path]
         cases["json-%d" % mib] = [mimedump, "--json", path]
@@ -298,17 +228,14 @@ def linearity(mimedump, work, sizes, rounds, warmup):
     return result
 
 
-VIEWER_SHAPES = ["big-base64.eml", "big-qp.eml"] + HUGE_BODY_SHAPES
+VIEWER_SHAPES = ["big-base64.eml", "big-qp.eml"] + messages.HUGE_BODIES
 
 
 def viewer_table(mimedump, viewer, corpus, shapes, rounds, warmup, work):
     """The viewer beside mimedump --json per shape, against the issue's targets."""
     result, lines = {}, []
     for msg in shapes:
-        path = os.path.join(corpus, msg)
-        if not os.path.exists(path):
-            print("writing %s ..." % path, file=sys.stderr)
-            write_huge_body_message(path, msg[:-4])
+        path = messages.write(corpus, msg)
         runs = time_cases({"mimedump-json": [mimedump, "--json", path], VIEWER_CASE: [viewer, path, "1"]},
                           rounds, warmup, os.path.join(work, "out"))
         st = {name: summary(r) for name, r in runs.items()}
@@ -386,7 +313,7 @@ def main():
     ap.add_argument("--mimedump", default=os.environ.get("MIMEDUMP") or default_mimedump())
     ap.add_argument("--viewer", default=os.environ.get("VIEWER_OPEN"),
                     help="bench/viewer_open of a viewer build (default: beside mimedump's build)")
-    ap.add_argument("--corpus", default="/tmp/mime-bench-corpus")
+    ap.add_argument("--corpus", default="/tmp/mimeview-bench-messages")
     ap.add_argument("--work", default="/tmp/mime-bench-compare")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--warmup", type=int, default=1)
@@ -405,15 +332,13 @@ def main():
         beside = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(mimedump))), "bench", "viewer_open")
         viewer = beside if os.access(beside, os.X_OK) else ""
     viewer = os.path.abspath(viewer) if viewer else ""
-    messages = [m for m in args.messages.split(",") if m]
+    chosen = [m for m in args.messages.split(",") if m]
     peers = [p for p in args.peers.split(",") if p]
     sizes = [int(s) for s in args.sizes.split(",") if s]
     os.makedirs(args.work, exist_ok=True)
-    if "gmime" in peers:
-        os.environ["GMIME_DECODE"] = gmime_decode(args.work)
-    os.environ.setdefault("PYTHON", sys.executable)
-    if messages:
-        ensure_corpus(args.corpus)
+    installed = peer_commands(mimedump)
+    peers = {p: installed[p] for p in peers if p in installed}
+    ensure_corpus(args.corpus, chosen)
 
     print("mimedump: %s" % mimedump)
     if viewer:
@@ -421,7 +346,7 @@ def main():
     print("%d runs after %d warm-up, interleaved; %d cores; %s" %
           (args.runs, args.warmup, os.cpu_count(), time.strftime("%Y-%m-%dT%H:%MZ", time.gmtime())))
     stats, file_sizes = {}, {}
-    for msg in messages:
+    for msg in chosen:
         cases = message_cases(mimedump, args.corpus, msg, peers, viewer)
         runs = time_cases(cases, args.runs, args.warmup, os.path.join(args.work, "out"))
         stats[msg] = {name: summary(r) for name, r in runs.items()}
@@ -432,7 +357,6 @@ def main():
     shapes = [m for m in args.viewer_shapes.split(",") if m]
     view = None
     if viewer and shapes:
-        ensure_corpus(args.corpus)
         view = viewer_table(mimedump, viewer, args.corpus, shapes, args.runs, args.warmup, args.work)
     check_targets(stats, file_sizes, lin)
     with open(os.path.join(args.work, "results.json"), "w") as f:
