@@ -1,5 +1,6 @@
 #include "classlib/DateTime.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -24,24 +25,6 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 
 // 1970-01-01, the epoch of time_t and of ICU's UDate, as a DateTime.
 constexpr double kUnixEpoch = 25569.0;
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 0001-01-01 of the proleptic Gregorian calendar to year-month-day.
-long DaysSinceYearOne(int year, int month, int day)
-{
-    const long y = year - 1;
-    long days = y * 365 + y / 4 - y / 100 + y / 400;
-    for (int m = 1; m < month; ++m)
-        days += DaysInMonth(year, m);
-    return days + day - 1;
-}
 
 // The first non-empty of LC_ALL, LC_TIME and LANG, as an ICU locale name: the codeset
 // (".UTF-8") and the modifier ("@euro") are not part of it.
@@ -119,11 +102,16 @@ LongFormats& LongFormatsFor(const std::string& name)
 
 DateTime EncodeDate(int year, int month, int day)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month))
+    // The bounds go first: chrono keeps a month or a day in a byte.
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
         throw EConvertError(std::string(kDateEncodeError));
-    // 693593 days lie between 0001-01-01 and 1899-12-30.
-    return static_cast<DateTime>(DaysSinceYearOne(year, month, day) - 693593);
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok())
+        throw EConvertError(std::string(kDateEncodeError));
+    // chrono's civil calendar is the proleptic Gregorian one, counted from 1970-01-01.
+    return kUnixEpoch + std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 DateTime EncodeTime(int hour, int minute, int second, int millisecond)
