@@ -120,7 +120,7 @@ TEST_F(ErrorPaths, SaveThatFailsLeavesTheDocumentAsItWas)
     ParseFile("parse-multipart-mixed.eml");
     const Snapshot before = Take(doc);
     const TAttachment& report = doc.GetAttachment(1);
-    WriteFile(temp.File("existing.pdf"), "kept");
+    testsupport::WriteFile(temp.File("existing.pdf"), "kept");
 
     struct Case {
         std::string target;

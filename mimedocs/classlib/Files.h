@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/types.h>
+
+#include "classlib/HugePages.h"
 
 namespace mimedocs {
 
@@ -54,6 +57,28 @@ FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting = Wai
 // read(2), made again when a signal interrupts it; -1 on an error. On a descriptor opened
 // with Waiting::Bounded, -1 with EAGAIN once no data came for kMaxDataWaitMs.
 ssize_t ReadSome(int fd, void* buffer, std::size_t size);
+
+// The lines of a text: views into it, cut at CR, LF or CR LF, the line ends left out. A line
+// end at the very end of the text adds no empty line.
+using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
+
+// A text file read whole, in one block, and its lines, which point into that block.
+struct TextFile {
+    LargeBytes bytes;
+    std::size_t size = 0;  // the text's length: up to the first zero byte, if any
+    LineViews lines;
+};
+
+// Reads the whole file, cuts it at the first zero byte and splits it into lines. A file that
+// cannot be opened, or read to its end (with Waiting::Bounded: a FIFO without a writer, a
+// pipe whose writer is silent), raises EFOpenError.
+TextFile ReadTextFile(const std::string& fileName, Waiting waiting = Waiting::Unbounded);
+// The same from a descriptor that is open already, such as standard input, read from where it
+// stands to its end; `name` stands for it in the error text. The descriptor stays open.
+TextFile ReadTextFile(int fd, const std::string& name);
+
+// The lines of a text in memory, split as a file's are.
+LineViews SplitLines(std::string_view text);
 
 // Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, and so
 // raise EWriteError like a full disk, instead of killing the program with SIGXFSZ half-way

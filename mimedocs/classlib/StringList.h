@@ -13,11 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/Files.h"
 #include "classlib/HugePages.h"
 
 namespace mimedocs {
-
-enum class Waiting;  // classlib/Files.h
 
 // Root of the objects a list entry may refer to. The list never owns them.
 class TObject {
@@ -28,7 +27,7 @@ public:
 class StringList {
 public:
     using ChangeHandler = std::function<void()>;
-    using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
+    using LineViews = mimedocs::LineViews;
 
     StringList() = default;
     StringList(const StringList&) = delete;
@@ -53,15 +52,14 @@ public:
     // Empties this list and appends every entry of `other` with its object; notifies once.
     void Assign(const StringList& other);
 
-    // Reads the whole file, cuts it at the first zero byte and splits it at CR, LF or CR LF.
-    // A file that cannot be opened, or read to its end (with Waiting::Bounded: a FIFO without
-    // a writer, a pipe whose writer is silent), raises EFOpenError and leaves the list as it was.
+    // The lines of a file read by the file layer (ReadTextFile: whole, up to its first zero
+    // byte, split at CR, LF or CR LF), which the list then owns in one block. When the file
+    // cannot be read, EFOpenError and the list as it was.
     void LoadFromFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName, Waiting waiting);
-    // The same from a descriptor that is open already, such as standard input, read from where
-    // it stands to its end; `name` stands for it in the error text. The descriptor stays open.
+    // The same from a descriptor that is open already, such as standard input.
     void LoadFromDescriptor(int fd, const std::string& name);
-    // The same split, for text already in memory.
+    // The same for text already in memory.
     void SetText(std::string text);
 
     // Name-value entries ("NAME=value"): the first entry whose text before its first "="
@@ -81,6 +79,7 @@ public:
 
 private:
     void Changed();
+    void TakeText(TextFile text);
     void CheckIndex(int index) const;
     std::string_view Store(std::string_view text);
     std::string_view Adopt(std::string&& text);
