@@ -83,6 +83,11 @@ inline const char* CheckSafeName(std::string_view fileName)
         if (cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
             (cp >= 0x2066 && cp <= 0x2069))
             return "a saved file name holds a bidirectional formatting character";
+        if (cp == 0x061C || cp == 0x2028 || cp == 0x2029 || cp == 0x200B || cp == 0x2060 ||
+            cp == 0xFEFF)
+            return "a saved file name holds a hidden mark, a separator or an invisible character";
+        if ((cp == 0x200C || cp == 0x200D) && (i == 3 || i == saved.size()))
+            return "a saved file name starts or ends with a joiner";
     }
     return nullptr;
 }

@@ -62,6 +62,21 @@ inline const std::vector<NameCase>& SavedNameCases()
          Repeat("x", 251) + ".pdf"},
         {"300 Latin-1 bytes", Repeat("\xe9", 296) + ".txt", Repeat("\xc3\xa9", 296) + ".txt",
          Repeat("\xc3\xa9", 125) + ".txt"},
+        // U+061C, U+2028, U+2029, U+200B, U+2060 and U+FEFF go wherever they are.
+        {"hidden marks and separators", "bad\u061cname\u2028\u2029\u200b\u2060\ufeff.txt",
+         "bad\u061cname\u2028\u2029\u200b\u2060\ufeff.txt", "badname.txt"},
+        // A Persian word with its non-joiner and an emoji sequence keep their joiners inside.
+        {"joiners at the ends",
+         "\u200d\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645-\U0001F469\u200d\U0001F4BB.txt\u200c",
+         "\u200d\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645-\U0001F469\u200d\U0001F4BB.txt\u200c",
+         "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645-\U0001F469\u200d\U0001F4BB.txt"},
+        {"device name", std::string("CON"), std::string("CON"), std::string("_CON")},
+        {"device name in lower case with extensions", std::string("nul.tar.gz"),
+         std::string("nul.tar.gz"), std::string("_nul.tar.gz")},
+        {"numbered device name", std::string("Lpt9.txt"), std::string("Lpt9.txt"),
+         std::string("_Lpt9.txt")},
+        {"no device name", std::string("COM10.txt"), std::string("COM10.txt"),
+         std::string("COM10.txt")},
     };
     return cases;
 }

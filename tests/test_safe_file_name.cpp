@@ -151,8 +151,13 @@ TEST(SavedFileName, DropsWhatCouldDisguiseAName)
         {"a\u200eb\u200fc\u202ad\u202be\u202cf\u202dg\u202eh\u2066i\u2067j\u2068k\u2069l.txt",
          "abcdefghijkl.txt"},
         {"\u0080x\u009f.txt", "x.txt"},
+        // Line separators and invisible characters anywhere; joiners at the ends only.
+        {"\ufeff\u200ba\u2028b\u2029c\u2060d\u061c.txt", "abcd.txt"},
+        {"\u200c\u200d\u200ca\u200cb\u200dc.txt\u200d\u200c", "a\u200cb\u200dc.txt"},
+        {"\u200d\u200c", ""},
         // Their neighbours stay.
-        {"\u00a0\u200d\u2029\u206a.txt", "\u00a0\u200d\u2029\u206a.txt"},
+        {"\u00a0\u200d\u2027\u206a\u2061\u061b\ufeef.txt",
+         "\u00a0\u200d\u2027\u206a\u2061\u061b\ufeef.txt"},
         // What is left may be a name that is none.
         {".\u202e.", ""},
         {"\u202e", ""},
@@ -173,4 +178,34 @@ TEST(SavedFileName, StaysWithinTheLimitOnceShownInUtf8)
     const std::string euros = SavedFileName(std::string(300, '\x80'));
     EXPECT_EQ(euros, Repeat("\u20ac", 85));
     EXPECT_LE(euros.size(), kMaxFileNameBytes);
+}
+
+TEST(SavedFileName, WindowsDeviceNamesGetAnUnderscore)
+{
+    const std::vector<NameCase> cases = {
+        {"CON", "_CON"},
+        {"prn.txt", "_prn.txt"},
+        {"Aux.tar.gz", "_Aux.tar.gz"},
+        {"nUl", "_nUl"},
+        {"COM1.log", "_COM1.log"},
+        {"com9", "_com9"},
+        {"LPT5.doc", "_LPT5.doc"},
+        // Windows ignores blanks before the dot.
+        {"NUL .txt", "_NUL .txt"},
+        {"../con.pdf", "_con.pdf"},
+        // Names that only look like them.
+        {"COM0", "COM0"},
+        {"COM10.txt", "COM10.txt"},
+        {"LPT", "LPT"},
+        {"console.txt", "console.txt"},
+        {"my.con", "my.con"},
+        {"CONS", "CONS"},
+        {".nul", ".nul"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SavedFileName(c.given), c.safe) << c.given;
+    // The underscore still leaves the name within the limit.
+    const std::string longDevice = SavedFileName("CON." + Repeat("x", 251));
+    EXPECT_EQ(longDevice.size(), kMaxFileNameBytes);
+    EXPECT_TRUE(longDevice.starts_with("_CON."));
 }

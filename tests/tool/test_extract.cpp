@@ -238,9 +238,10 @@ TEST_F(MimedumpExtract, HostileAttachmentNamesStayInTheChosenFolder)
         {"..", "attachment-13"},
         {".", "attachment-14"},
         {"dir/", "attachment-15"},
-        {"CON", "CON"},
-        {"NUL.txt", "NUL.txt"},
-        {"aux", "aux"},
+        // Windows device names, which a copy to Windows could not open.
+        {"CON", "_CON"},
+        {"NUL.txt", "_NUL.txt"},
+        {"aux", "_aux"},
         {".hidden", ".hidden"},
         {"-rf", "-rf"},
         {"~", "~"},
