@@ -78,9 +78,8 @@ void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lin
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != 0x7F && c != 0xC2)
             continue;
-        // The text is UTF-8 by now: C2 80-C2 9F are the C1 controls.
         if (c == 0xC2) {
-            if (static_cast<unsigned char>(text[i + 1]) >= 0xA0)
+            if (!StartsWithC1Control(text.substr(i)))
                 continue;
             out.append(text, plain, i - plain);
             out += "\xEF\xBF\xBD";
