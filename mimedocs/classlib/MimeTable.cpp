@@ -1,6 +1,7 @@
 #include "classlib/MimeTable.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -13,7 +14,9 @@ namespace {
 constexpr std::string_view kContentTypeKey = "\\MIME\\Database\\Content Type\\";
 constexpr std::string_view kExtensionValue = "Extension";
 
+// Threads parsing messages at once share the table: it is read, and looked up, under its lock.
 struct MimeTable {
+    std::mutex mutex;
     std::string path = "/etc/mime.types";
     bool loaded = false;
     // Lower-cased content type -> its first extension; types listed without one are absent.
@@ -51,6 +54,7 @@ void Load(MimeTable& table)
 void SetMimeTypesPath(std::string path)
 {
     auto& table = Table();
+    const std::lock_guard lock(table.mutex);
     table.path = std::move(path);
     table.loaded = false;
     table.firstExtension.clear();
@@ -59,6 +63,7 @@ void SetMimeTypesPath(std::string path)
 std::string MimeTypeExtension(std::string_view contentType)
 {
     auto& table = Table();
+    const std::lock_guard lock(table.mutex);
     if (!table.loaded)
         Load(table);
     const auto it = table.firstExtension.find(LowerAscii(contentType));
