@@ -2,6 +2,7 @@
 # Writes the seed corpus of each fuzz target into OUT/<target>/ (default fuzz/corpus-work/seeds):
 # the sample messages of the tests for the message and load targets, their From, To,
 # Subject and name= texts for the header-word target, their Date texts for the date target,
+# the test mailboxes for the mailbox target,
 # and a few hand-written inputs of each kind that the samples do not show. Regenerated on
 # every run, never committed.
 set -euo pipefail
@@ -10,7 +11,7 @@ root="$(dirname "$here")"
 out="${1:-$here/corpus-work/seeds}"
 
 rm -rf "$out"
-mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date"
+mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date" "$out/mailbox"
 
 messages=("$root"/tests/data/*.eml "$root"/examples/*.eml)
 for f in "${messages[@]}"; do
@@ -70,8 +71,17 @@ for text in \
     seed "$out/mail_date" "$text"
 done
 
+for f in "$root"/tests/data/*.mbox; do
+    [ -f "$f" ] && cp "$f" "$out/mailbox/"
+done
+from='From a@example.org Thu Dec 24 07:47:51 2026'
+printf '%s\nSubject: a\n\n>From x\n>>From y\n\n%s\nSubject: b\n\nb\n\n' "$from" "$from" > "$out/mailbox/mboxrd"
+printf '%s\r\nSubject: a\r\n\r\nFrom my point of view\r\n%s\rX: b\r\r' "$from" "$from" > "$out/mailbox/line-ends"
+printf '%s\nSubject: a\n%s\nSubject: b\n\nquoting\n%s\nsaid\n' "$from" "$from" "$from" > "$out/mailbox/no-empty-line"
+printf 'From x Sat Feb 29 23:59 PST 2020\n\nFrom y Sat Feb 29 23:59:59 2020 +0100\nA: \0\n' > "$out/mailbox/zones"
+
 printf 'a\r\nb\rc\n\r\nd\r' > "$out/load/line-ends"
 printf 'a\r\n\0b\r\n' > "$out/load/zero-byte"
 
 echo "seeds: $(ls "$out/message" | wc -l) messages, $(ls "$out/header_words" | wc -l) header texts," \
-     "$(ls "$out/mail_date" | wc -l) dates in $out"
+     "$(ls "$out/mail_date" | wc -l) dates, $(ls "$out/mailbox" | wc -l) mailboxes in $out"

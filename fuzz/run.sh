@@ -7,7 +7,7 @@
 # tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
-#   TARGET: message | load | header_words | mail_date; WORKERS > 1 fuzzes in that many processes
+#   TARGET: message | load | header_words | mail_date | mailbox; WORKERS > 1 fuzzes in that many processes
 #   sharing the corpus (libFuzzer's fork mode). BUILD_DIR (default build-fuzz) holds the
 #   built targets.
 set -euo pipefail
@@ -35,6 +35,7 @@ case "$target" in
     load) max_len=4096 ;;
     header_words) max_len=4096 ;;
     mail_date) max_len=256 ;;
+    mailbox) max_len=8192 ;;
     *) echo "fuzz/run.sh: unknown target $target" >&2; exit 2 ;;
 esac
 

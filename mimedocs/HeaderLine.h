@@ -25,6 +25,16 @@ inline bool IsContinuationLine(std::string_view line)
     return !line.empty() && IsBlank(line.front());
 }
 
+// RFC 5322 2.2: a header field begins with its name (printable ASCII but the colon) and a
+// colon.
+inline bool IsFieldLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && line[i] > ' ' && line[i] < 0x7F && line[i] != ':')
+        ++i;
+    return i > 0 && i < line.size() && line[i] == ':';
+}
+
 // The text of field `upperName` (letters and "-", given in upper case, matched in any case)
 // when `line` is that field (RFC 5322 2.2): the name, a colon, then the text after any spaces
 // and tabs. nullopt when the line is another field or has no colon after the name.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "FuzzTargets.h"
+#include "MailboxTarget.h"
 #include "SafeFileName.h"
 #include "decoders/Base64.h"
 #include "support.h"
@@ -472,10 +473,9 @@ TEST_F(HostileInput, FuzzRegressionsReplay)
         const char* (*run)(std::string_view);
     };
     const Target targets[] = {
-        {"message", fuzztargets::Message},
-        {"load", fuzztargets::Load},
-        {"header_words", fuzztargets::HeaderWords},
-        {"mail_date", fuzztargets::MailDate},
+        {"message", fuzztargets::Message},          {"load", fuzztargets::Load},
+        {"header_words", fuzztargets::HeaderWords}, {"mail_date", fuzztargets::MailDate},
+        {"mailbox", fuzztargets::Mailbox},
     };
     int replayed = 0;
     for (const Target& target : targets) {

@@ -1,0 +1,198 @@
+#include "MailboxFile.h"
+
+#include <cstring>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/Errors.h"
+
+namespace mimedocs {
+
+namespace {
+
+std::size_t PageSize()
+{
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+}  // namespace
+
+MailboxFile::MailboxFile(std::string path, Waiting waiting, bool standardInput)
+    : path_(std::move(path)), waiting_(waiting)
+{
+    if (standardInput) {
+        ReadWhole(STDIN_FILENO);
+        return;
+    }
+    // Only what stat shows to be a regular file is opened here: a FIFO's writer is not to
+    // see an open of its own before the message's load.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode) && IsMaildir(path_)) {
+        files_ = MaildirMessages(path_);
+        kind_ = Kind::Maildir;
+        size_ = files_.size();
+        return;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        OpenMbox(OpenForReading(path_, waiting_));
+}
+
+MailboxFile::~MailboxFile()
+{
+    if (mapped_ != nullptr)
+        ::munmap(const_cast<char*>(mapped_), size_);
+}
+
+void MailboxFile::OpenMbox(FileDescriptor file)
+{
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    if (map == MAP_FAILED)
+        return;
+    if (!IsMbox(std::string_view(static_cast<const char*>(map), size))) {
+        ::munmap(map, size);
+        return;
+    }
+    mapped_ = static_cast<const char*>(map);
+    size_ = size;
+    kind_ = Kind::Mbox;
+    scanner_.emplace(Text());
+}
+
+// Standard input cannot be read twice, so it is read whole. Text that is not an mbox is cut
+// at its first zero byte and read no further, as a message's load does (/dev/zero ends).
+void MailboxFile::ReadWhole(int fd)
+{
+    wasRead_ = true;
+    constexpr std::size_t kPiece = 1 << 20;
+    bool decided = false;
+    bool mbox = false;
+    for (;;) {
+        const std::size_t used = read_.size();
+        read_.resize(used + kPiece);
+        const ssize_t n = ReadSome(fd, read_.data() + used, kPiece);
+        if (n < 0)
+            throw EFOpenError(path_);
+        read_.resize(used + static_cast<std::size_t>(n));
+        if (n == 0)
+            break;
+        if (!decided && (read_.size() > 1000 || read_.find_first_of("\r\n") != std::string::npos)) {
+            decided = true;
+            mbox = IsMbox(read_);
+        }
+        if (!mbox && std::memchr(read_.data() + used, '\0', static_cast<std::size_t>(n)) != nullptr)
+            break;
+    }
+    if (IsMbox(read_)) {
+        kind_ = Kind::Mbox;
+        size_ = read_.size();
+        scanner_.emplace(Text());
+    }
+}
+
+std::string_view MailboxFile::Text() const
+{
+    return mapped_ != nullptr ? std::string_view(mapped_, size_) : std::string_view(read_);
+}
+
+void MailboxFile::Release(std::size_t from, std::size_t to) const
+{
+    if (mapped_ == nullptr)
+        return;
+    const std::size_t page = PageSize();
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    // Only a hint: the pages come back from the file if they are read again.
+    if (to > from)
+        ::madvise(const_cast<char*>(mapped_) + from, to - from, MADV_DONTNEED);
+}
+
+bool MailboxFile::IndexNext()
+{
+    switch (kind_) {
+    case Kind::Message:
+        if (count_ == 1)
+            return false;
+        count_ = 1;
+        return true;
+    case Kind::Maildir:
+        if (count_ == files_.size())
+            return false;
+        ++count_;
+        return true;
+    case Kind::Mbox: {
+        MboxSpan span;
+        if (!scanner_->Next(span))
+            return false;
+        spans_.push_back(span);
+        ++count_;
+        if (span.begin > released_) {
+            Release(released_, span.begin);
+            released_ = span.begin;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+std::uint64_t MailboxFile::IndexedAmount() const
+{
+    switch (kind_) {
+    case Kind::Mbox:
+        return scanner_->Position();
+    case Kind::Maildir:
+        return count_;
+    case Kind::Message:
+        break;
+    }
+    return size_;
+}
+
+MailboxMessage MailboxFile::Message(std::size_t index) const
+{
+    MailboxMessage message;
+    message.index = index;
+    if (kind_ == Kind::Mbox)
+        message.span = spans_.at(index);
+    else if (kind_ == Kind::Maildir)
+        message.file = files_.at(index);
+    return message;
+}
+
+std::string MailboxFile::Label(const MailboxMessage& message) const
+{
+    return kind_ == Kind::Maildir ? message.file : std::to_string(message.index + 1);
+}
+
+void MailboxFile::Load(const MailboxMessage& message, StringList& list) const
+{
+    switch (kind_) {
+    case Kind::Message:
+        if (wasRead_)
+            list.SetText(read_);
+        else
+            list.LoadFromFile(path_, waiting_);
+        return;
+    case Kind::Maildir:
+        list.LoadFromFile(path_ + "/" + message.file, waiting_);
+        return;
+    case Kind::Mbox: {
+        const MboxSpan span = message.span;
+        std::string text = MboxMessageText(Text().substr(span.begin, span.end - span.begin));
+        Release(span.begin, span.end);
+        list.SetText(std::move(text));
+        return;
+    }
+    }
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,84 @@
+// A file or folder opened for its messages, as both front ends open what they are given: a
+// Maildir folder, an mbox file, or else a file of one message, read as it always was. The
+// mailbox is only read, never written, and never held whole in memory: an mbox file is mapped
+// and the pages behind the index and behind each message read are given back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Mailbox.h"
+#include "classlib/Files.h"
+#include "classlib/StringList.h"
+
+namespace mimedocs {
+
+// One message of a mailbox: where it lies, as the index found it. Small, to be handed to
+// another thread.
+struct MailboxMessage {
+    std::size_t index = 0;  // from 0, in the mailbox's order
+    MboxSpan span;          // in an mbox
+    std::string file;       // in a Maildir: "cur/NAME" or "new/NAME"
+};
+
+class MailboxFile {
+public:
+    enum class Kind { Message, Mbox, Maildir };
+
+    // Opens `path`; with `standardInput`, the text is read from standard input and `path`
+    // names it. EFOpenError as a message file's load raises it.
+    explicit MailboxFile(std::string path, Waiting waiting = Waiting::Unbounded,
+                         bool standardInput = false);
+    ~MailboxFile();
+    MailboxFile(const MailboxFile&) = delete;
+    MailboxFile& operator=(const MailboxFile&) = delete;
+
+    Kind GetKind() const { return kind_; }
+    bool IsMailbox() const { return kind_ != Kind::Message; }
+    const std::string& Path() const { return path_; }
+
+    // Indexes the next message; false once every message is indexed. One linear pass.
+    bool IndexNext();
+    // How far the index has come and where it ends, for progress: bytes of an mbox, files
+    // of a Maildir.
+    std::uint64_t IndexedAmount() const;
+    std::uint64_t TotalAmount() const { return size_; }
+
+    // The messages indexed so far, and message `index` of them.
+    std::size_t Count() const { return count_; }
+    MailboxMessage Message(std::size_t index) const;
+    // What names a message: its number from 1 in an mbox, its file name in a Maildir.
+    std::string Label(const MailboxMessage& message) const;
+    // Loads a message into `list` as a file of its own would be loaded. Threads may load
+    // messages at once, each into its own list, while one thread indexes. A Maildir file that
+    // is gone raises EFOpenError with its name.
+    void Load(const MailboxMessage& message, StringList& list) const;
+
+private:
+    void OpenMbox(FileDescriptor file);
+    void ReadWhole(int fd);
+    std::string_view Text() const;
+    // Gives back the pages of the mapping that lie wholly in [from, to).
+    void Release(std::size_t from, std::size_t to) const;
+
+    std::string path_;
+    Waiting waiting_;
+    Kind kind_ = Kind::Message;
+    std::size_t count_ = 0;
+    std::uint64_t size_ = 0;
+    // An mbox: the file mapped, or the text read from standard input; the messages found in
+    // it.
+    const char* mapped_ = nullptr;
+    std::size_t released_ = 0;
+    std::string read_;
+    bool wasRead_ = false;
+    std::optional<MboxScanner> scanner_;
+    std::vector<MboxSpan> spans_;
+    // A Maildir: its message files.
+    std::vector<std::string> files_;
+};
+
+}  // namespace mimedocs
