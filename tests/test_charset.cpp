@@ -38,6 +38,13 @@ TEST(ResolveCharset, WhatwgLabelsFirstThenIcuAliases)
         {"us-ascii", Kind::SingleByte, true},
         {"ISO-8859-1", Kind::SingleByte, true},
         {" Latin1\t", Kind::SingleByte, true},
+        // Blanks inside a label are dropped, as mailers write them and folding leaves them.
+        {"ISO 8859-1", Kind::SingleByte, true},
+        {"ISO 8859-5", Kind::SingleByte, false},
+        {"ISO-\t8859-2", Kind::SingleByte, false},
+        {"utf 8", Kind::Utf8, false},
+        {"Shift JIS", Kind::MultiByte, false},  // an ICU alias once compact
+        {" \t ", Kind::Unknown, false},
         {"cp1252", Kind::SingleByte, true},
         {"ansi_x3.4-1968", Kind::SingleByte, true},
         {"iso-8859-2", Kind::SingleByte, false},

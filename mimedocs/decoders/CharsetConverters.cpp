@@ -265,8 +265,9 @@ void SetReplaceInvalid(UConverter* converter)
 
 Charset ResolveCharset(std::string_view label)
 {
-    label = TrimLabel(label);
-    if (label.empty() || label.size() > kMaxLabelLength)
+    const CompactLabel compact(label);
+    label = compact.Text();
+    if (label.empty())
         return {};
     if (const std::string_view encoding = WhatwgEncoding(label); !encoding.empty())
         return WhatwgCharset(encoding, label);

@@ -29,7 +29,7 @@ struct Charset {
     bool Known() const { return kind != Kind::Unknown; }
 };
 
-// The charset of a label, matched without regard to case and to surrounding white space.
+// The charset of a label, matched without regard to case and to white space (CompactLabel).
 Charset ResolveCharset(std::string_view label);
 
 struct ConverterCloser {

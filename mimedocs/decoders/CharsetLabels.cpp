@@ -246,13 +246,17 @@ constexpr Label kLabels[] = {
 };
 }  // namespace
 
-std::string_view TrimLabel(std::string_view label)
+CompactLabel::CompactLabel(std::string_view written)
 {
-    while (!label.empty() && IsAsciiWhiteSpace(label.front()))
-        label.remove_prefix(1);
-    while (!label.empty() && IsAsciiWhiteSpace(label.back()))
-        label.remove_suffix(1);
-    return label;
+    for (const char c : written) {
+        if (IsAsciiWhiteSpace(c))
+            continue;
+        if (size_ == kMaxLabelLength) {
+            size_ = 0;
+            return;
+        }
+        text_[size_++] = c;
+    }
 }
 
 std::string_view WhatwgEncoding(std::string_view label)

@@ -10,10 +10,20 @@ namespace mimedocs {
 // Longer labels name no charset; they are refused before any look-up.
 inline constexpr std::size_t kMaxLabelLength = 64;
 
-// `label` without the ASCII white space around it.
-std::string_view TrimLabel(std::string_view label);
+// A label as a message writes it, without its ASCII white space, around it or inside it: no
+// charset name holds a blank, but mailers write "ISO 8859-1", and a quoted label may be
+// folded. Held in place; empty when nothing is left or it is longer than kMaxLabelLength.
+class CompactLabel {
+public:
+    explicit CompactLabel(std::string_view written);
+    std::string_view Text() const { return {text_, size_}; }
 
-// The WHATWG encoding that `label` (trimmed, matched without regard to case) names, such as
+private:
+    char text_[kMaxLabelLength];
+    std::size_t size_ = 0;
+};
+
+// The WHATWG encoding that `label` (compact, matched without regard to case) names, such as
 // "windows-1252" for "ISO-8859-1", or an empty view when the standard does not list it.
 std::string_view WhatwgEncoding(std::string_view label);
 
