@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -101,6 +102,81 @@ Claim LinkUnnamed(int fd, int folder, const std::string& name, const std::string
     if (errno == ENOENT)  // no /proc
         return Claim::Unsupported;
     throw EFCreateError(path);
+}
+
+void WriteInPlace(const std::string& fileName, std::string_view bytes)
+{
+    FileDescriptor file(
+        OpenRetrying(AT_FDCWD, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.IsOpen())
+        throw EFCreateError(fileName);
+    WriteAll(file.Get(), bytes);
+    file.CloseChecked();
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Writes `bytes` as a new file in `folder` with `mode`, stored (fsync) and closed without
+// error, then renames it over `name`; on any failure the file under `name` is unchanged and
+// the new one gone. The new file is unnamed (O_TMPFILE) while it is written, so a kill leaves
+// nothing behind; where the file system has no unnamed files it is a hidden named one.
+// false, with nothing done, when the folder takes no new file at all.
+bool ReplaceWhole(int folder, const std::string& name, mode_t mode, std::string_view bytes,
+                  const std::string& path)
+{
+    // A name of its own beside the target, at most NAME_MAX bytes long.
+    const std::string temporary = "." + name.substr(0, 200) + ".part";
+    FileDescriptor file(OpenRetrying(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const bool unnamed = file.IsOpen();
+    std::string used;
+    int number = 0;
+    if (!unnamed) {
+        const auto claimed =
+            ClaimFreeName(temporary, number, path, [&](const std::string& candidate) {
+                file = FileDescriptor(
+                    OpenRetrying(folder, candidate.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (file.IsOpen())
+                    return Claim::Made;
+                return errno == EEXIST ? Claim::Taken : Claim::Unsupported;
+            });
+        if (!claimed)
+            return false;
+        used = *claimed;
+    }
+    const auto removeUsed = [&] {
+        if (!used.empty())
+            ::unlinkat(folder, used.c_str(), 0);
+    };
+    try {
+        if (::fchmod(file.Get(), mode) != 0)
+            throw EFCreateError(path);
+        Reserve(file.Get(), bytes.size());
+        WriteAll(file.Get(), bytes);
+        if (::fsync(file.Get()) != 0 && errno != EINVAL)
+            throw EWriteError();
+        if (unnamed) {
+            const auto claimed =
+                ClaimFreeName(temporary, number, path, [&](const std::string& candidate) {
+                    return LinkUnnamed(file.Get(), folder, candidate, path);
+                });
+            if (!claimed)
+                throw EFCreateError(path);
+            used = *claimed;
+        }
+        file.CloseChecked();
+        if (::renameat(folder, used.c_str(), folder, name.c_str()) != 0)
+            throw EFCreateError(path);
+    } catch (...) {
+        removeUsed();
+        throw;
+    }
+    return true;
 }
 
 }  // namespace
@@ -340,12 +416,34 @@ void Reserve(int fd, std::size_t size)
 
 void WriteFile(const std::string& fileName, std::string_view bytes)
 {
-    FileDescriptor file(
-        OpenRetrying(AT_FDCWD, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.IsOpen())
+    struct stat st {};
+    const bool exists = ::stat(fileName.c_str(), &st) == 0;
+    // A device or a FIFO is written to as it is; a link is kept, and the file it points to
+    // replaced.
+    std::string target = fileName;
+    if (exists && !S_ISREG(st.st_mode))
+        return WriteInPlace(fileName, bytes);
+    if (exists) {
+        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    FileDescriptor folder(
+        OpenRetrying(AT_FDCWD, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen() || !IsPlainName(name))
         throw EFCreateError(fileName);
-    WriteAll(file.Get(), bytes);
-    file.CloseChecked();
+    // The new file's mode is the old one's, or what a new file gets under the umask.
+    const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (!ReplaceWhole(folder.Get(), name, mode, bytes, fileName)) {
+        // The folder takes no new file: a file that may be written is written in place.
+        if (!exists)
+            throw EFCreateError(fileName);
+        WriteInPlace(fileName, bytes);
+    }
 }
 
 NewFileFolder::NewFileFolder(std::string path)

@@ -93,8 +93,14 @@ void WriteAll(int fd, std::string_view bytes);
 // EWriteError when there is no room; nothing where the file system cannot reserve.
 void Reserve(int fd, std::size_t size);
 
-// Creates `fileName`, or empties it if it exists, and writes `bytes` into it:
-// EFCreateError when it cannot be created, EWriteError when the bytes could not all be stored.
+// Creates or replaces `fileName` with `bytes`. A file is replaced only once the new content
+// is whole: the bytes go to a new file in the same folder, which is renamed over the name
+// after a complete write, a sync and a checked close, so on any failure the old file is
+// unchanged and no new file is left. The replaced file keeps its permission bits (not its
+// owner, ACLs or other hard links); a link keeps pointing to the file it names. Where the
+// folder takes no new file but the file can be written, it is written in place, as a device
+// or a FIFO always is. EFCreateError when it cannot be created, EWriteError when the bytes
+// could not all be stored.
 void WriteFile(const std::string& fileName, std::string_view bytes);
 
 // A folder that new files are written into by rules that keep what is there safe: no file

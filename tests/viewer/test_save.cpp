@@ -1,6 +1,10 @@
 // Save As of the selected attachment and Save All into a folder.
+#include <csignal>
 #include <optional>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +16,50 @@
 
 using namespace viewer_test;
 
+namespace {
+
+// A file of 3,000 bytes with mode `mode`, as a Save As finds it; returns its bytes.
+QByteArray OldFile(const QString& path, mode_t mode)
+{
+    QByteArray bytes(3000, 'o');
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return bytes;
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+// The process may write files of at most `bytes` bytes while it lives; a write past that
+// fails with EFBIG (the program ignores SIGXFSZ, as mimeview does).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace
+
 class SaveTest : public QObject {
     Q_OBJECT
 
@@ -21,6 +69,7 @@ private slots:
     void saveProposesSafeName();
     void saveProposesTheSharedSavedNames();
     void saveWhenCloseFails();
+    void saveReplacesOnlyWhenWhole();
     void cancelledSaveWritesNothing();
     void saveWithoutSelection();
     void saveToUncreatableFile();
@@ -108,19 +157,62 @@ void SaveTest::saveProposesTheSharedSavedNames()
     QCOMPARE(h.errors, QStringList());
 }
 
-// Run by its own CTest entry with tests/tool/FaultyIo.cpp in front of the program: closing the
-// saved file reports that its data could not be stored.
+// Run by its own CTest entry with tests/tool/FaultyIo.cpp in front of the program: closing a
+// file written in a folder named "close-fails" reports that its data could not be stored.
+// Neither a new name nor a file there already is left with part of the bytes.
 void SaveTest::saveWhenCloseFails()
 {
     if (qEnvironmentVariableIsEmpty("MIMEVIEW_FAULT_CLOSE"))
         QSKIP("runs under the file faults only");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("close-fails"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString existing = folder + QStringLiteral("/figures.bin");
+    const QByteArray old = OldFile(existing, 0640);
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.save.answers.push_back(dir.filePath(QStringLiteral("close-fails.bin")));
+    h.save.answers.push_back(folder + QStringLiteral("/new.bin"));
     h.DoubleClickRow(0);
+    h.save.answers.push_back(existing);
+    h.DoubleClickRow(0);
+    const QString error = QStringLiteral("Erreur d'écriture dans le flux.");
+    QCOMPARE(h.errors, (QStringList{error, error}));
+    QCOMPARE(ReadBytes(existing), old);
+    QCOMPARE(ModeOf(existing), 0640);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("figures.bin")});
+}
+
+// A Save As over a file replaces it only once the new bytes are whole: under a file-size
+// limit smaller than the attachment, the old file keeps its bytes and its mode and no other
+// file is left; a save that succeeds keeps the old file's mode.
+void SaveTest::saveReplacesOnlyWhenWhole()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("figures.bin"));
+    const QByteArray old = OldFile(existing, 0640);
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    {
+        const FileSizeLimit limit(50);
+        h.save.answers.push_back(existing);
+        h.DoubleClickRow(0);
+    }
     QCOMPARE(h.errors, QStringList{QStringLiteral("Erreur d'écriture dans le flux.")});
+    QCOMPARE(ReadBytes(existing), old);
+    QCOMPARE(ModeOf(existing), 0640);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("figures.bin")});
+
+    h.save.answers.push_back(existing);
+    h.DoubleClickRow(0);
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(ReadBytes(existing), QByteArray::fromStdString(FiguresBytes()));
+    QCOMPARE(ModeOf(existing), 0640);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("figures.bin")});
 }
 
 void SaveTest::cancelledSaveWritesNothing()
