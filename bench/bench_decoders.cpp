@@ -130,6 +130,18 @@ void BM_QuotedPrintableLinesInto(benchmark::State& state)
 }
 BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
 
+// French text, where an escape comes every few characters.
+void BM_QuotedPrintableFrenchLinesInto(benchmark::State& state)
+{
+    static const Lines input = Lines(bench::QuotedPrintableLines(bench::FrenchText(kPayload, 6)));
+    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
+    std::string out(QuotedPrintableDecodedBound(views), '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeQuotedPrintableLinesInto(views, out.data()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+}
+BENCHMARK(BM_QuotedPrintableFrenchLinesInto)->Unit(benchmark::kMillisecond);
+
 void BM_UULines(benchmark::State& state)
 {
     static const Lines input = UULines(kPayload);

@@ -339,7 +339,15 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
     }
     bool decodedOpen = false;
     Base64State base64;
+    // Quoted-printable lines are decoded a run at a time: lines [qpStart, qpEnd).
+    std::size_t qpStart = 0;
+    std::size_t qpEnd = 0;
+    auto decodeRun = [&] {
+        DecodeQuotedPrintableLinesAppend(bodyLines.subspan(qpStart, qpEnd - qpStart), decoded);
+        qpStart = qpEnd;
+    };
     auto flush = [&] {
+        decodeRun();
         if (decodedOpen)
             pending.push_back({std::move(decoded), true});
         decoded = std::string();
@@ -359,7 +367,11 @@ void TMimeDoc::AddPlainText(TransferEncoding encoding, const Charset& charset, L
             decodedOpen = true;
             break;
         case encQuotedPrintable:
-            DecodeQuotedPrintableAppend(line, decoded);
+            if (i != qpEnd) {
+                decodeRun();
+                qpStart = i;
+            }
+            qpEnd = i + 1;
             decodedOpen = true;
             break;
         default:

@@ -397,6 +397,25 @@ TEST(QuotedPrintable, LineAppends)
     EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
 }
 
+// A whole entity's lines appended at once give what its lines give one at a time, whatever
+// their lengths: many short lines, and lines longer than the pieces they are decoded in.
+TEST(QuotedPrintable, EntityAppendsAsItsLines)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(i % 3 == 0 ? "caf=C3=A9 =3D " + std::to_string(i) + "="
+                                   : "ligne " + std::to_string(i));
+    lines.insert(lines.begin() + 1000, std::string(40000, 'x') + "=41");
+    lines.insert(lines.begin() + 2000, std::string(16382, 'y'));
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    std::string expected = "before ";
+    for (const auto& line : lines)
+        DecodeQuotedPrintableAppend(line, expected);
+    std::string out = "before ";
+    DecodeQuotedPrintableLinesAppend(views, out);
+    EXPECT_EQ(out, expected);
+}
+
 TEST(QuotedPrintable, RoundTripRandomBytes)
 {
     // Encode every byte that is not a safe printable as an escape, hex digits of mixed case,

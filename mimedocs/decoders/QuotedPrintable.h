@@ -32,6 +32,9 @@ char* DecodeQuotedPrintableInto(std::string_view line, char* dst);
 // Every line of an entity in turn, within QuotedPrintableDecodedBound(lines).
 char* DecodeQuotedPrintableLinesInto(Lines lines, char* dst);
 
+// Every line of an entity appended to `out`, without zeroing room in `out` first.
+void DecodeQuotedPrintableLinesAppend(Lines lines, std::string& out);
+
 std::string DecodeQuotedPrintable(std::string_view line);
 
 }  // namespace mimedocs
