@@ -18,15 +18,17 @@ bool HeaderFieldScan::Take(std::string_view line)
     }
     Finish();
 
-    static constexpr std::pair<Field, std::string_view> kScanned[] = {{Field::From, "FROM"},
-                                                                      {Field::To, "TO"},
-                                                                      {Field::Subject, "SUBJECT"},
-                                                                      {Field::Date, "DATE"}};
+    static constexpr std::pair<Field, std::string_view> kScanned[] = {
+        {Field::From, "FROM"},        {Field::To, "TO"},           {Field::Cc, "CC"},
+        {Field::ReplyTo, "REPLY-TO"}, {Field::Subject, "SUBJECT"}, {Field::Date, "DATE"}};
     for (const auto& [field, name] : kScanned) {
         if (const auto text = FieldText(line, name)) {
             field_ = field;
             text_.assign(*text);
-            Write(field_, text_);
+            // A date is written once, whole: the first line of a folded one may not convert,
+            // and its GMTDate would then come before DATE.
+            if (field != Field::Date)
+                Write(field_, text_);
             return true;
         }
     }
@@ -39,7 +41,7 @@ bool HeaderFieldScan::Take(std::string_view line)
 // time quadratic in the length of the field.
 void HeaderFieldScan::Finish()
 {
-    if (folded_)
+    if (folded_ || field_ == Field::Date)
         Write(field_, text_);
     folded_ = false;
     field_ = Field::None;
@@ -53,6 +55,12 @@ void HeaderFieldScan::Write(Field field, std::string_view text)
         break;
     case Field::To:
         header_.SetValue("TO", DecodeHeaderWords(text));
+        break;
+    case Field::Cc:
+        header_.SetValue("CC", DecodeHeaderWords(text));
+        break;
+    case Field::ReplyTo:
+        header_.SetValue("REPLY-TO", DecodeHeaderWords(text));
         break;
     case Field::Subject:
         header_.SetValue("SUBJECT", DecodeHeaderWords(text));

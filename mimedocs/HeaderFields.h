@@ -1,5 +1,5 @@
-// The header-field scan: From, To, Subject and Date lines of the message's own header
-// section become the decoded values of Header.
+// The header-field scan: From, To, Cc, Reply-To, Subject and Date lines of the message's own
+// header section become the decoded values of Header, in the order they first appear.
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ public:
     void Finish();
 
 private:
-    enum class Field { None, From, To, Subject, Date };
+    enum class Field { None, From, To, Cc, ReplyTo, Subject, Date };
 
     void Write(Field field, std::string_view text);
 

@@ -1,4 +1,4 @@
-// The From, To, Subject and Date fields of the message's own header section.
+// The From, To, Cc, Reply-To, Subject and Date fields of the message's own header section.
 #include <string>
 #include <vector>
 
@@ -84,6 +84,22 @@ TEST_F(HeaderFields, ScanRules)
         {"a date folded before a tab",
          "Date: Mon, 21 Dec 2026\n\t10:00:00 +0200\n\n",
          {"DATE=" + Shown(2026, 12, 21, 8, 0, 0), "GMTDate=Mon, 21 Dec 2026\t10:00:00 +0200"}},
+        {"Cc and Reply-To, in the order they first appear",
+         "Reply-To: r\nFrom: f\nCC: c\nreply-to: s\n\n",
+         {"REPLY-TO=s", "FROM=f", "CC=c"}},
+        {"a later Cc replaces in place, an empty one removes it",
+         "Cc: a\nTo: t\ncc: b\nReply-To: r\nReply-To:\n\n",
+         {"CC=b", "TO=t"}},
+        {"a folded Cc is decoded and unfolded",
+         "Cc: =?UTF-8?Q?J=C3=BCrgen?= <j@example.de>,\n =?UTF-8?Q?Zo=C3=AB?= <z@example.de>\n\n",
+         {"CC=J\xc3\xbcrgen <j@example.de>, Zo\xc3\xab <z@example.de>"}},
+        {"no other field whose name holds Cc or Reply-To",
+         "Resent-Cc: x\nBcc: y\nReply-To-X: z\nIn-Reply-To: w\n\n",
+         {}},
+        {"a date folded after its day is read whole, DATE first",
+         "Date: Thu, 11\n March 2027 10:00:00 +0100\nTo: t\n\n",
+         {"DATE=" + Shown(2027, 3, 11, 9, 0, 0), "GMTDate=Thu, 11 March 2027 10:00:00 +0100",
+          "TO=t"}},
         {"only the top-level header section", "X: 1\n\nFrom: in the body\n", {}},
     };
     for (const auto& c : cases) {

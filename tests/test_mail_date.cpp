@@ -130,9 +130,20 @@ TEST_F(MailDateTest, ReadsTheFieldsOfTheDateText)
         {"Mon, 21 Dec 2026 10:00:00 +0000 (UTC)", "2026-12-21 10:00:00"},
         {"Mon, 21 Dec 2026 10:00:00 +0000" + std::string(300, ' ') + "(padded)",
          "2026-12-21 10:00:00"},
-        // Only the first three letters of a name are looked up; anything else is January.
-        {"Mon, 21 December 2026 10:00:00 +0000", "2026-01-21 10:00:00"},
+        // Three-letter names and full English names are months; anything else is January.
+        {"Mon, 21 December 2026 10:00:00 +0000", "2026-12-21 10:00:00"},
+        {"Mon, 21 december 2026 10:00:00 +0000", "2026-12-21 10:00:00"},
+        {"1 February 2026 10:00:00 +0000", "2026-02-01 10:00:00"},
+        {"1 May 2026 10:00:00 +0000", "2026-05-01 10:00:00"},
+        {"1 September 2026 10:00:00 +0000", "2026-09-01 10:00:00"},
+        {"1-March-2026 10:00:00 +0000", "2026-03-01 10:00:00"},
+        {"Mon, 21 Decembre 2026 10:00:00 +0000", "2026-01-21 10:00:00"},
+        {"Mon, 21 Sept 2026 10:00:00 +0000", "2026-01-21 10:00:00"},
         {"Mon, 21 Xyz 2026 10:00:00 +0000", "2026-01-21 10:00:00"},
+        // A comma in a trailing comment is no weekday's.
+        {"21 Dec 2026 10:00:00 +0100 (CET, Paris)", "2026-12-21 09:00:00"},
+        {"Mon, 21 Dec 2026 10:00:00 +0100 (CET, Paris)", "2026-12-21 09:00:00"},
+        {"21 Dec 2026 10:00:00 -0500 (a, b, c)", "2026-12-21 15:00:00"},
         // Two-digit years, and a year missing altogether.
         {"1 Jan 49 00:00:00 +0000", "2049-01-01 00:00:00"},
         {"1 Jan 50 00:00:00 +0000", "1950-01-01 00:00:00"},
@@ -272,8 +283,6 @@ TEST_F(MailDateTest, InvalidDatesRaiseConversionErrors)
              {"Mon,", date},
              {",", date},
              {"garbage", date},
-             // A comma in a trailing comment is taken for the weekday's.
-             {"21 Dec 2026 10:00:00 +0100 (CET, Paris)", date},
              {"Mon, 21 Dec 2026 24:00:00 +0000", time},
              {"Mon, 21 Dec 2026 10:60:00 +0000", time},
              {"Mon, 21 Dec 2026 10:00:60 +0000", time},

@@ -1,6 +1,7 @@
 #include "dates/MailDate.h"
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "classlib/Ascii.h"
@@ -52,12 +53,19 @@ struct DateCursor {
     }
 };
 
-// JAN gives 1 ... DEC 12; only a name found in the list of three-letter names counts, and
-// anything else (a full month name, nothing at all) gives January.
+// JAN gives 1 ... DEC 12, and so does a full English month name (JANUARY ... DECEMBER);
+// otherwise only a name found in the list of three-letter names counts, and anything else
+// (nothing at all) gives January.
 std::uint16_t MonthFromName(std::string_view name)
 {
+    static constexpr std::string_view kFullNames[] = {
+        "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+        "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
     if (name.empty())
         return 1;
+    for (std::size_t i = 0; i < std::size(kFullNames); ++i)
+        if (name == kFullNames[i])
+            return static_cast<std::uint16_t>(i + 1);
     const std::size_t found = std::string_view(kMonthNames).find(name);
     const std::size_t position = found == std::string_view::npos ? 0 : found + 1;
     return static_cast<std::uint16_t>(position / 3 + 1);
@@ -99,8 +107,11 @@ std::string FormatMailDate(std::string_view text)
 
 DateTime ParseMailDate(std::string_view text)
 {
-    // Whatever precedes the first comma is taken for the weekday, wherever that comma stands.
-    if (const std::size_t comma = text.find(','); comma != std::string_view::npos)
+    // Whatever precedes the first comma is taken for the weekday, wherever that comma stands,
+    // but for a comma inside a comment: nothing after the zone is read.
+    const std::size_t comment = text.find('(');
+    if (const std::size_t comma = text.substr(0, comment).find(',');
+        comma != std::string_view::npos)
         text.remove_prefix(comma + 1);
 
     DateCursor c{text};
