@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -18,27 +17,19 @@
 #endif
 
 #include "classlib/Errors.h"
-#include "classlib/FileNames.h"
+#include "classlib/NewNames.h"
 
 namespace mimedocs {
 
 namespace {
 
-// A hostile file system (or folder) that answers EEXIST for every name must not keep us
-// looping.
-constexpr int kMaxNumberedNames = 100000;
+using newnames::Claim;
+using newnames::ClaimFreeName;
+using newnames::IsPlainName;
+using newnames::LinkUnnamed;
 
 // Reserving a small file buys nothing.
 constexpr std::size_t kWorthReserving = std::size_t{1} << 20;
-
-int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::openat(folder, name, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // Waits at most kMaxDataWaitMs for `fd` to have data or its end; false, with errno EAGAIN,
 // when the time runs out. A FIFO that never had a writer shows neither, so the wait ends.
@@ -53,55 +44,6 @@ bool WaitForData(int fd)
         return true;
     errno = EAGAIN;
     return false;
-}
-
-// One path component that names an entry of a folder, not the folder or its parent.
-bool IsPlainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// What became of a name offered for a new file.
-enum class Claim { Made, Taken, Unsupported };
-
-// Offers `name`, then its numbered names from `number` on, to `claim` until one is made, and
-// moves `number` past it. nullopt when `claim` finds the way it makes files unsupported.
-template <class ClaimName>
-std::optional<std::string> ClaimFreeName(const std::string& name, int& number,
-                                         const std::string& path, ClaimName&& claim)
-{
-    for (int tries = 0; tries <= kMaxNumberedNames; ++tries, ++number) {
-        std::string candidate = number == 0 ? name : NumberedFileName(name, number);
-        switch (claim(candidate)) {
-        case Claim::Made:
-            ++number;
-            return candidate;
-        case Claim::Unsupported:
-            return std::nullopt;
-        case Claim::Taken:
-            break;
-        }
-    }
-    throw EFCreateError(path);
-}
-
-// Gives the unnamed file open at `fd` the name `name` in `folder`, never over a file there.
-// Linking by descriptor needs a capability most users lack; the descriptor's entry under
-// /proc, as open(2) describes for O_TMPFILE, needs none.
-Claim LinkUnnamed(int fd, int folder, const std::string& name, const std::string& path)
-{
-    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
-        return Claim::Made;
-    if (errno == EEXIST)
-        return Claim::Taken;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return Claim::Made;
-    if (errno == EEXIST)
-        return Claim::Taken;
-    if (errno == ENOENT)  // no /proc
-        return Claim::Unsupported;
-    throw EFCreateError(path);
 }
 
 void WriteInPlace(const std::string& fileName, std::string_view bytes)
@@ -180,6 +122,15 @@ bool ReplaceWhole(int folder, const std::string& name, mode_t mode, std::string_
 }
 
 }  // namespace
+
+int OpenRetrying(int folder, const char* name, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::openat(folder, name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {
@@ -408,7 +359,9 @@ void Reserve(int fd, std::size_t size)
 {
     if (size < kWorthReserving)
         return;
-    if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0)
+    // The size stays that of the bytes written: a file cut short shows as short, not as
+    // the whole length of mostly zeros.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
         return;
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
         throw EWriteError();
@@ -444,104 +397,6 @@ void WriteFile(const std::string& fileName, std::string_view bytes)
             throw EFCreateError(fileName);
         WriteInPlace(fileName, bytes);
     }
-}
-
-NewFileFolder::NewFileFolder(std::string path)
-    : path_(std::move(path)),
-      folder_(OpenRetrying(AT_FDCWD, path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
-{
-    if (!folder_.IsOpen())
-        throw EFOpenError(path_);
-}
-
-NewFileFolder::NewFileFolder(std::string path, FileDescriptor folder)
-    : path_(std::move(path)), folder_(std::move(folder))
-{}
-
-NewFileFolder NewFileFolder::Subfolder(const std::string& name) const
-{
-    std::string path = PathOf(name);
-    if (!IsPlainName(name))
-        throw EFCreateError(path);
-    // The umask decides the mode, as for a folder made by mkdir(1).
-    if (::mkdirat(folder_.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-        throw EFCreateError(path);
-    // With O_NOFOLLOW a link opens as itself, which O_DIRECTORY then refuses.
-    FileDescriptor folder(
-        OpenRetrying(folder_.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.IsOpen())
-        throw EFCreateError(path);
-    return NewFileFolder(std::move(path), std::move(folder));
-}
-
-std::string NewFileFolder::PathOf(std::string_view name) const
-{
-    std::string path = path_;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path.append(name);
-}
-
-std::string NewFileFolder::Write(const std::string& name, std::string_view bytes)
-{
-    if (!IsPlainName(name))
-        throw EFCreateError(PathOf(name));
-    if (auto used = WriteUnnamed(name, bytes))
-        return std::move(*used);
-    return WriteNamed(name, bytes);
-}
-
-// The file is written unnamed (O_TMPFILE) and linked under its name once complete: if the
-// program is killed or stopped meanwhile, the kernel frees it and no name ever showed it
-// half written. nullopt where the file system cannot do so; nothing is named then.
-std::optional<std::string> NewFileFolder::WriteUnnamed(const std::string& name,
-                                                       std::string_view bytes)
-{
-    FileDescriptor file(OpenRetrying(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-    if (!file.IsOpen())
-        return std::nullopt;
-    Reserve(file.Get(), bytes.size());
-    WriteAll(file.Get(), bytes);
-    std::optional<std::string> used =
-        ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
-            return LinkUnnamed(file.Get(), folder_.Get(), candidate, PathOf(candidate));
-        });
-    if (!used)
-        return std::nullopt;
-    try {
-        file.CloseChecked();
-    } catch (...) {
-        ::unlinkat(folder_.Get(), used->c_str(), 0);
-        throw;
-    }
-    return used;
-}
-
-// Where unnamed files are not to be had: the file is made under its name and removed again
-// when it cannot be finished.
-std::string NewFileFolder::WriteNamed(const std::string& name, std::string_view bytes)
-{
-    FileDescriptor file;
-    const std::string used =
-        *ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
-            file = FileDescriptor(OpenRetrying(folder_.Get(), candidate.c_str(),
-                                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                               0644));
-            if (file.IsOpen())
-                return Claim::Made;
-            if (errno == EEXIST)
-                return Claim::Taken;
-            throw EFCreateError(PathOf(candidate));
-        });
-    try {
-        Reserve(file.Get(), bytes.size());
-        WriteAll(file.Get(), bytes);
-        file.CloseChecked();
-    } catch (...) {
-        ::unlinkat(folder_.Get(), used.c_str(), 0);
-        throw;
-    }
-    return used;
 }
 
 }  // namespace mimedocs

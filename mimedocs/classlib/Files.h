@@ -85,12 +85,16 @@ LineViews SplitLines(std::string_view text);
 // through a file. For the programs to call at their start.
 void ReportFileSizeLimitAsError();
 
+// openat(2), made again when a signal interrupts it; -1 on an error.
+int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0);
+
 // Writes all of `bytes`, or raises EWriteError.
 void WriteAll(int fd, std::string_view bytes);
 
 // Asks the file system for the blocks of a file of `size` bytes before a large write, so
-// that a full disk shows before any byte is written and the file is laid out at once.
-// EWriteError when there is no room; nothing where the file system cannot reserve.
+// that a full disk shows before any byte is written and the file is laid out at once. The
+// file's size stays that of what is written (FALLOC_FL_KEEP_SIZE). EWriteError when there is
+// no room; nothing where the file system cannot reserve.
 void Reserve(int fd, std::size_t size);
 
 // Creates or replaces `fileName` with `bytes`. A file is replaced only once the new content
@@ -106,7 +110,9 @@ void WriteFile(const std::string& fileName, std::string_view bytes);
 // A folder that new files are written into by rules that keep what is there safe: no file
 // is ever replaced and no link followed; a name that is taken gets a number before its
 // extension ("report.pdf", "report-1.pdf", ...); and a file appears under its name only once
-// it is complete, so an interrupted or failed write leaves nothing behind.
+// it is complete, so an interrupted or failed write leaves nothing behind under a name of its
+// own. Where the file system has no unnamed files (vfat, exfat), a write killed half-way
+// leaves at most a hidden temporary file, which a later write into the folder removes.
 class NewFileFolder {
 public:
     // Opened for its path only, so a folder one may write but not list will do.
@@ -129,13 +135,23 @@ public:
 private:
     NewFileFolder(std::string path, FileDescriptor folder);
     std::optional<std::string> WriteUnnamed(const std::string& name, std::string_view bytes);
-    std::string WriteNamed(const std::string& name, std::string_view bytes);
+    std::string WriteHidden(const std::string& name, std::string_view bytes);
+    struct Partial;
+    Partial CreatePartial(const std::string& name);
+    bool MovePartial(const std::string& partial, const std::string& name);
+    void RemoveAbandonedPartials();
 
     std::string path_;
     FileDescriptor folder_;
     // Numbering of a name resumes where it stopped, so that many files of one name cost one
     // attempt each.
     std::unordered_map<std::string, int> nextNumber_;
+    // What the hidden way of writing learnt of the folder: whether the temporary files that
+    // killed runs left have been looked for, and whether renameat2(RENAME_NOREPLACE), then
+    // link(2), were refused.
+    bool swept_ = false;
+    bool noReplaceRefused_ = false;
+    bool linkRefused_ = false;
 };
 
 }  // namespace mimedocs

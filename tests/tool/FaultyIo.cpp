@@ -4,6 +4,10 @@
 //                                in the middle of a file;
 //   MIMEVIEW_FAULT_NO_TMPFILE=1  opening an unnamed file (O_TMPFILE) fails with EOPNOTSUPP,
 //                                as on file systems that have none;
+//   MIMEVIEW_FAULT_NO_RENAME_NOREPLACE=1  renameat2 with flags fails with EINVAL, as on NFS
+//                                and some FUSE file systems;
+//   MIMEVIEW_FAULT_NO_LINK=1     linkat fails with EPERM, as on file systems without hard
+//                                links (vfat);
 //   MIMEVIEW_FAULT_CLOSE=TEXT    closing a file open for writing whose path holds TEXT
 //                                fails with EIO after the close, as NFS reports data it
 //                                could not store.
@@ -94,6 +98,29 @@ int openat64(int dirfd, const char* path, int flags, ...)
     const int fd = OpenAt("openat64", dirfd, path, flags, args);
     va_end(args);
     return fd;
+}
+
+int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+              unsigned int flags)
+{
+    if (flags != 0 && std::getenv("MIMEVIEW_FAULT_NO_RENAME_NOREPLACE") != nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    using RenameFunction = int (*)(int, const char*, int, const char*, unsigned int);
+    static const RenameFunction next = Next<RenameFunction>("renameat2");
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags)
+{
+    if (std::getenv("MIMEVIEW_FAULT_NO_LINK") != nullptr) {
+        errno = EPERM;
+        return -1;
+    }
+    using LinkFunction = int (*)(int, const char*, int, const char*, int);
+    static const LinkFunction next = Next<LinkFunction>("linkat");
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int close(int fd)

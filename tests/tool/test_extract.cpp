@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,31 +341,107 @@ TEST_F(MimedumpExtract, KilledMidWriteLeavesNoFileUnderTheName)
     EXPECT_EQ(Tree(out), (Files{{"small.txt", "small\r\n"}}));
 }
 
+// The hidden temporary files of a file system without unnamed files, by name and size.
+std::map<std::string, std::uintmax_t> PartialFiles(const std::string& folder)
+{
+    std::map<std::string, std::uintmax_t> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".mimeview-partial-"))
+            found[entry.path().filename().string()] = entry.file_size();
+    return found;
+}
+
+Files WithoutPartialFiles(Files tree)
+{
+    std::erase_if(tree, [](const auto& file) { return file.first.starts_with(".mimeview-"); });
+    return tree;
+}
+
+TEST_F(MimedumpExtract, KilledWithoutUnnamedFilesLeavesOnlyAHiddenFileTheNextRunRemoves)
+{
+    // big.bin is 1.4 MB, so its blocks are reserved first; the kill comes half-way.
+    const std::string file = temp.File("big.eml");
+    WriteFile(file, ThreeAttachments(20000));
+    ChildOptions killed = WithFault("MIMEVIEW_FAULT_KILL_AFTER=700000");
+    killed.environment.push_back("MIMEVIEW_FAULT_NO_TMPFILE=1");
+    const ChildRun run = RunMimedump({"--extract", out, file}, killed);
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    EXPECT_EQ(WithoutPartialFiles(Tree(out)), (Files{{"small.txt", "small\r\n"}}));
+    // One hidden file, as long as what was written: the reservation did not make it longer.
+    const auto partial = PartialFiles(out);
+    ASSERT_EQ(partial.size(), 1u);
+    EXPECT_LT(partial.begin()->second, 1000000u);
+
+    // Another run writing into the folder meanwhile holds the lock on its own hidden file,
+    // which stays; so do hidden files of other programs and a link under the prefix.
+    const std::string busy = out + "/.mimeview-partial-0123456789abcdef";
+    WriteFile(busy, "being written");
+    WriteFile(out + "/.other-partial", "not ours");
+    fs::create_symlink("../big.eml", out + "/.mimeview-partial-link");
+    const int busyFd = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busyFd, 0);
+    ASSERT_EQ(::flock(busyFd, LOCK_EX | LOCK_NB), 0);
+
+    const ChildRun again =
+        RunMimedump({"--extract", out, file}, WithFault("MIMEVIEW_FAULT_NO_TMPFILE=1"));
+    ::close(busyFd);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    Files tree = WithoutPartialFiles(Tree(out));
+    EXPECT_EQ(tree["big.bin"].size(), 20000u * 72);
+    tree.erase("big.bin");
+    EXPECT_EQ(tree, (Files{{"small.txt", "small\r\n"},
+                           {"small-1.txt", "small\r\n"},
+                           {"never.txt", "never\r\n"},
+                           {".other-partial", "not ours"}}));
+    EXPECT_EQ(PartialFiles(out).size(), 2u) << "the busy file and the link";
+    EXPECT_EQ(ReadFile(busy), "being written");
+    EXPECT_TRUE(fs::is_symlink(out + "/.mimeview-partial-link"));
+}
+
 TEST_F(MimedumpExtract, FileSystemWithoutUnnamedFilesKeepsTheSameRules)
 {
-    // Files are then made under their names and removed again when they cannot be finished.
-    const ChildOptions noTmpfile = WithFault("MIMEVIEW_FAULT_NO_TMPFILE=1");
-    WriteFile(out + "/report.pdf", "keep");
-    const ChildRun run = Extract("dump-extract.eml", noTmpfile);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Tree(out), (Files{{"report.pdf", "keep"},
-                                {"report-1.pdf", "first\n"},
-                                {"report-2.pdf", "second\n"},
-                                {"escape.txt", "escape\n"},
-                                {"win.ini", "win\n"},
-                                {"hi.txt", "Hi!"}}));
+    // Files are then written under a hidden name and moved to their names once complete: by
+    // renameat2(RENAME_NOREPLACE), where that is refused by a link, and where links are
+    // refused too over an empty file that claims the name.
+    const std::vector<Strings> faults = {
+        {"MIMEVIEW_FAULT_NO_TMPFILE=1"},
+        {"MIMEVIEW_FAULT_NO_TMPFILE=1", "MIMEVIEW_FAULT_NO_RENAME_NOREPLACE=1"},
+        {"MIMEVIEW_FAULT_NO_TMPFILE=1", "MIMEVIEW_FAULT_NO_RENAME_NOREPLACE=1",
+         "MIMEVIEW_FAULT_NO_LINK=1"},
+    };
+    for (const Strings& fault : faults) {
+        const std::string label = testing::PrintToString(fault);
+        ChildOptions options = WithFault(fault[0]);
+        options.environment.insert(options.environment.end(), fault.begin() + 1, fault.end());
+        TempDir folder;
+        const std::string into = folder.File("out");
+        fs::create_directory(into);
+        WriteFile(into + "/report.pdf", "keep");
+        const ChildRun run =
+            RunMimedump({"--extract", into, DataPath("dump-extract.eml")}, options);
+        EXPECT_EQ(run.status, 0) << label;
+        EXPECT_EQ(run.err, "") << label;
+        EXPECT_EQ(Tree(into), (Files{{"report.pdf", "keep"},
+                                     {"report-1.pdf", "first\n"},
+                                     {"report-2.pdf", "second\n"},
+                                     {"escape.txt", "escape\n"},
+                                     {"win.ini", "win\n"},
+                                     {"hi.txt", "Hi!"}}))
+            << label;
 
-    const std::string file = temp.File("big.eml");
-    WriteFile(file, ThreeAttachments(2000));
-    const std::string small = temp.File("small");
-    fs::create_directory(small);
-    ChildOptions limited = noTmpfile;
-    limited.fileSize = 65536;
-    const ChildRun cut = RunMimedump({"--extract", small, file}, limited);
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, "big.bin: " + std::string(kWriteError) + "\n");
-    EXPECT_EQ(Tree(small), (Files{{"small.txt", "small\r\n"}, {"never.txt", "never\r\n"}}));
+        const std::string file = folder.File("big.eml");
+        WriteFile(file, ThreeAttachments(2000));
+        const std::string small = folder.File("small");
+        fs::create_directory(small);
+        ChildOptions limited = options;
+        limited.fileSize = 65536;
+        const ChildRun cut = RunMimedump({"--extract", small, file}, limited);
+        EXPECT_EQ(cut.status, 1) << label;
+        EXPECT_EQ(cut.err, "big.bin: " + std::string(kWriteError) + "\n") << label;
+        EXPECT_EQ(Tree(small), (Files{{"small.txt", "small\r\n"}, {"never.txt", "never\r\n"}}))
+            << label;
+    }
 }
 
 TEST_F(MimedumpExtract, CloseThatReportsLostDataIsAWriteError)
