@@ -21,11 +21,33 @@ constexpr auto kEndsToken = [] {
     return table;
 }();
 
+// The end of the comment that opens at `pos` (RFC 5322 3.2.2): comments nest, and a
+// backslash quotes the character after it. One never closed runs to the end of the text.
+std::size_t CommentEnd(std::string_view text, std::size_t pos)
+{
+    int depth = 0;
+    for (std::size_t i = pos; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return i + 1;
+    }
+    return text.size();
+}
+
+// Skips white space and comments (RFC 2045 5.1 allows both between the parts of a parameter
+// list, as RFC 822 does).
 std::size_t SkipWhiteSpace(std::string_view text, std::size_t pos)
 {
-    while (pos < text.size() && IsWhiteSpace(text[pos]))
-        ++pos;
-    return pos;
+    for (;;) {
+        while (pos < text.size() && IsWhiteSpace(text[pos]))
+            ++pos;
+        if (pos >= text.size() || text[pos] != '(')
+            return pos;
+        pos = CommentEnd(text, pos);
+    }
 }
 
 // The end of the quoted string that opens at `pos`: just past its closing quote, or the end
@@ -106,7 +128,9 @@ template <class Take>
 void FieldParameters::ForEach(Take&& take) const
 {
     const std::string_view value = value_;
-    std::size_t pos = value.find(';');
+    std::size_t pos = value.find_first_of(";(");
+    if (pos != npos)
+        pos = value.find(';', SkipWhiteSpace(value, pos));
     while (pos != npos && pos < value.size()) {
         pos = SkipWhiteSpace(value, pos + 1);
         if (pos >= value.size())
@@ -147,8 +171,9 @@ void FieldParameters::ForEach(Take&& take) const
             if (!name.empty())
                 take(parameter);
         }
-        // Whatever stands between a value and the next ";" belongs to no parameter.
-        pos = value.find(';', pos);
+        // Whatever stands between a value and the next ";" belongs to no parameter; a comment
+        // there may hold a ";".
+        pos = value.find(';', SkipWhiteSpace(value, pos));
     }
 }
 

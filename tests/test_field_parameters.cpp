@@ -36,6 +36,16 @@ TEST(FieldParameters, ValuesAsWritten)
         {"a; name=first; name=second", "name", "first"},
         {"a; name==?UTF-8?B?w6k=?=", "name", "=?UTF-8?B?w6k=?="},
         {"", "name", std::nullopt},
+        // Comments (RFC 822 CFWS) stand wherever white space may, nested or holding a ";".
+        {"application/pdf; (scan) name=c.pdf", "name", "c.pdf"},
+        {"application/pdf; name (the file) = (is) c.pdf (done); x=1", "name", "c.pdf"},
+        {"application/pdf (a; name=no); name=yes", "name", "yes"},
+        {"a; (one (two) three; name=no) name=yes", "name", "yes"},
+        {"a; name=v (x; name=no); y=z", "name", "v"},
+        {"a; name=v (x; y=z", "y", std::nullopt},
+        {"a; (\\) name=no) name=yes", "name", "yes"},
+        {"a; name=\"(not a comment)\"", "name", "(not a comment)"},
+        {"a; name=report(1).pdf", "name", "report(1).pdf"},
     };
     for (const Case& c : cases) {
         const auto found = FieldParameters(c.value).Find(c.name);
