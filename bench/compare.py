@@ -25,7 +25,8 @@ messages with attachments of 16, 64 and 256 MiB (from messages.py too), mimedump
 
 With a viewer (bench/viewer_open), the viewer table: for big-base64, big-qp and the odd bodies
 of messages.py (one 20 MB line of words, one without spaces, 20 MB of bare CRs, a million short
-lines, 100,000 attachments), the viewer's open until painted and its peak memory beside
+lines, 100,000 attachments, one 20 MB line of Hebrew, Arabic and Latin words, 20 MB of emoji
+sequences, 20 MB of combining marks), the viewer's open until painted and its peak memory beside
 mimedump --json on the same file, and its two scroll steps once open (Ctrl+End, Page Up),
 against the targets: open <= 2 x json + 0.3 s, peak <= 2 x json + 150 MiB, a step < 0.1 s.
 

@@ -17,6 +17,11 @@ usage: messages.py OUTDIR [NAME...]
   bare-cr.eml           a body of 20 MB of CR bytes alone (20 million empty lines)
   short-lines.eml       one million short lines
   many-attachments.eml  100,000 base64 attachments of 32 bytes each
+  mixed-rtl-line.eml    one line of 20 MB, Hebrew, Arabic and Latin words, pointed and not
+  emoji.eml             20 MB of emoji sequences (ZWJ, flags, skin tones, keycaps, tags) in
+                        lines of about 250 bytes
+  combining.eml         20 MB of letters with combining marks (decomposed Latin, pointed
+                        Hebrew, Devanagari conjuncts) in lines of about 250 bytes
   big-base64-N.eml      the shape of big-base64.eml with an attachment of N MiB
 
 Every line ends in CR LF. The bytes come from SHAKE-256 streams of fixed seeds. With no NAME,
@@ -34,7 +39,7 @@ MiB = 1 << 20
 CRLF = b"\r\n"
 CORPUS = ["big-base64.eml", "big-qp.eml", "big-uu.eml", "many-parts.eml", "nested.eml"]
 HUGE_BODIES = ["long-line.eml", "long-token.eml", "bare-cr.eml", "short-lines.eml",
-               "many-attachments.eml"]
+               "many-attachments.eml", "mixed-rtl-line.eml", "emoji.eml", "combining.eml"]
 HEAD = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
         b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0"]
 WORDS = ("the of and to in is that it was for on are with as message letter attachment mailbox "
@@ -44,6 +49,25 @@ WORDS = ("the of and to in is that it was for on are with as message letter atta
          "où là après année élève garçon français château forêt fenêtre hôpital crème café "
          "résumé reçu théâtre côté goût fête île hôtel cœur naïf Noël connaître société "
          "numéro événement lumière étoile rivière soirée matinée général préféré").encode().split()
+
+# Hebrew (some with points), Arabic (some with vowel marks) and Latin words, for one line that
+# turns direction every few words.
+MIXED_WORDS = ("שלום עולם ספר מכתב בֹּקֶר טוֹב תודה רבה مرحبا بالعالم كتاب رسالة مَرْحَبًا شُكْرًا "
+               "صباح الخير hello world letter message garden river 2026 12:30").encode().split()
+# Emoji sequences: ZWJ families and professions, flags, skin tones, a keycap, a tag sequence,
+# emoji with the variation selector.
+EMOJI = [e.encode() for e in [
+    "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F469\u200D\U0001F4BB",
+    "\U0001F1EB\U0001F1F7", "\U0001F1EF\U0001F1F5", "\U0001F44D\U0001F3FD",
+    "\U0001F9D1\U0001F3FF\u200D\U0001F33E", "1\uFE0F\u20E3", "\u2764\uFE0F",
+    "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F",
+    "\U0001F600", "\U0001F44B\U0001F3FB"]]
+# Letters with combining marks: decomposed Vietnamese and French, pointed Hebrew, Devanagari
+# with vowel signs and viramas.
+COMBINING = [c.encode() for c in [
+    "Vie\u0323\u0302t", "ngu\u031B\u0303", "tie\u0302\u0301ng", "e\u0301le\u0300ve",
+    "cha\u0302teau", "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", "\u0915\u094D\u0937\u093F",
+    "\u0939\u093F\u0928\u094D\u0926\u0940", "a\u0308\u0304", "o\u0328\u0301"]]
 
 
 def random_bytes(seed, n):
@@ -91,16 +115,32 @@ def base64_message(f, mib, seed, name):
     f.write(lines(b"--" + boundary + b"--"))
 
 
-def words(seed, size):
+def words(seed, size, vocabulary=WORDS):
     """About `size` bytes of words and spaces, as one line."""
     pick = random_bytes(seed, size // 2)
     out, n, i = [], 0, 0
     while n < size:
-        word = WORDS[pick[i % len(pick)] % len(WORDS)]
+        word = vocabulary[pick[i % len(pick)] % len(vocabulary)]
         out.append(word)
         n += len(word) + 1
         i += 1
     return b" ".join(out)
+
+
+def sequence_lines(seed, size, units):
+    """About `size` bytes of words of one to three of `units` each, in lines of about 250."""
+    pick = random_bytes(seed, size // 4)
+    out, n, i, line = [], 0, 0, 0
+    while n < size:
+        word = b"".join(units[pick[(i + k) % len(pick)] % len(units)]
+                        for k in range(1 + pick[i % len(pick)] % 3))
+        line += len(word) + 1
+        end = CRLF if line > 240 else b" "
+        line = 0 if end == CRLF else line
+        out.append(word + end)
+        n += len(word) + len(end)
+        i += 3
+    return b"".join(out) + CRLF
 
 
 def text(seed, size):
@@ -200,6 +240,12 @@ def write_huge_body(f, shape):
         f.write(b"\r" * size)
     elif shape == "short-lines":
         f.write(b"".join(b"line %07d of the body" % i + CRLF for i in range(1000000)))
+    elif shape == "mixed-rtl-line":
+        # Cut at a character's end: the line stays valid UTF-8.
+        f.write(words("mixed-rtl-line", size, MIXED_WORDS)[:size].decode("utf-8", "ignore").encode()
+                + CRLF)
+    elif shape in ("emoji", "combining"):
+        f.write(sequence_lines(shape, size, EMOJI if shape == "emoji" else COMBINING))
     else:
         raise ValueError(shape)
 

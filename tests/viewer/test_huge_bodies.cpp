@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -97,7 +98,10 @@ void HugeBodiesTest::oneLongLineWithoutSpaces()
     Harness h;
     OpenAndGoToEnd(h, WriteMessage(dir_, "long-token.eml", PlainMessage(line + "\r\n")));
     viewer::TextView* memo = h.form.Memo2;
-    const int columns = memo->columns();
+    const auto columns = static_cast<std::size_t>(memo->rowText(0).size());
+    const qreal advance = QFontMetricsF(memo->font()).horizontalAdvance(u'0');
+    QVERIFY(static_cast<qreal>(columns) * advance <= memo->wrapWidth());
+    QVERIFY(static_cast<qreal>(columns + 1) * advance > memo->wrapWidth());
     QCOMPARE(memo->rowCount(), static_cast<int>((line.size() + columns - 1) / columns));
     const QString last = memo->rowText(memo->rowCount() - 1);
     QVERIFY(last.endsWith(QStringLiteral("-LAST")));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
 #include <QTranslator>
@@ -139,11 +140,13 @@ void LayoutTest::scrollBarWhenTaller()
     QApplication::processEvents();
     TextView* memo = h.form.Memo2;
     QVERIFY(memo->rowCount() > 1);
-    QVERIFY(memo->columns() < 100 * word.size());
+    const qreal advance = QFontMetricsF(memo->font()).horizontalAdvance(word);
     QVERIFY(!memo->horizontalScrollBar()->isVisible());
     QVERIFY(memo->verticalScrollBar()->isVisible());
     for (int row = 0; row < memo->rowCount(); ++row)
-        QVERIFY(memo->rowText(row).size() <= memo->columns() + 1);
+        QVERIFY(QFontMetricsF(memo->font()).horizontalAdvance(memo->rowText(row).trimmed()) <=
+                memo->wrapWidth());
+    QVERIFY(memo->wrapWidth() < 100 * advance);
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(memo->firstVisibleRow() + memo->visibleRowCount(), memo->rowCount());
 }

@@ -1,69 +1,23 @@
-// The text boxes' own view: the wrap rule on its grid of cells, and the view's scrolling,
-// selection and editing, offscreen.
+// The text boxes' own view, offscreen: scrolling, selection and editing, right-to-left text
+// and emoji through the text engine, the focus frame, the context menu and accessibility.
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "TextView.h"
-#include "TextWrap.h"
+#include "TextViewHarness.h"
 
 using viewer::TextView;
 
 namespace {
-
-// The rows of `text` (one logical line) wrapped at `columns` cells.
-QStringList Wrapped(const QString& text, int columns)
-{
-    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
-                                   static_cast<std::size_t>(text.size()));
-    std::vector<std::size_t> starts;
-    viewer::WrapLine(view, 0, view.size(), columns, [&](std::size_t at) {
-        starts.push_back(at);
-        return true;
-    });
-    QStringList rows;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : view.size();
-        rows.append(
-            text.mid(static_cast<qsizetype>(starts[i]), static_cast<qsizetype>(end - starts[i])));
-    }
-    return rows;
-}
-
-// A shown view of a given size holding `text`, in the memos' font.
-struct View {
-    TextView view;
-    explicit View(const QString& text, QSize size = QSize(300, 200))
-    {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(11);
-        view.setFont(font);
-        view.resize(size);
-        view.show();
-        view.setPlainText(text);
-        view.setFocus();
-        // The scroll bar shows or hides once the events of the change have run.
-        QApplication::processEvents();
-    }
-    // Every row, as laid out now.
-    QStringList Rows() const
-    {
-        QStringList rows;
-        for (int i = 0; i < view.rowCount(); ++i)
-            rows.append(view.rowText(i));
-        return rows;
-    }
-    bool LastRowInView() const
-    {
-        return view.firstVisibleRow() + view.visibleRowCount() >= view.rowCount();
-    }
-};
 
 QString Lines(int count)
 {
@@ -79,11 +33,6 @@ class TextViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cellWidth_data();
-    void cellWidth();
-    void wrapRule_data();
-    void wrapRule();
-
     void logicalLinesAndEmptyLines();
     void scrollKeys();
     void wheelScrolls();
@@ -96,73 +45,9 @@ private slots:
     void editsKeepTheLayoutTrue();
     void readOnly();
     void paintsSelection();
+    void rightToLeftWordSelectedInVisualOrder();
+    void clusterIsOneStep();
 };
-
-void TextViewTest::cellWidth_data()
-{
-    QTest::addColumn<uint>("code");
-    QTest::addColumn<int>("cells");
-    QTest::newRow("ASCII") << uint('a') << 1;
-    QTest::newRow("Latin-1") << uint(0xE9) << 1;
-    QTest::newRow("control") << uint(0x07) << 1;
-    QTest::newRow("Greek") << uint(0x3B1) << 1;
-    QTest::newRow("combining acute") << uint(0x301) << 0;
-    QTest::newRow("zero width space") << uint(0x200B) << 0;
-    QTest::newRow("right-to-left override") << uint(0x202E) << 0;
-    QTest::newRow("CJK ideograph") << uint(0x65E5) << 2;
-    QTest::newRow("Hangul syllable") << uint(0xAC00) << 2;
-    QTest::newRow("Hangul vowel") << uint(0x1161) << 0;
-    QTest::newRow("fullwidth A") << uint(0xFF21) << 2;
-    QTest::newRow("emoji") << uint(0x1F600) << 2;
-}
-
-void TextViewTest::cellWidth()
-{
-    QFETCH(uint, code);
-    QFETCH(int, cells);
-    QCOMPARE(viewer::CellWidth(char32_t(code)), cells);
-}
-
-void TextViewTest::wrapRule_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<QStringList>("rows");
-    QTest::newRow("empty") << QString() << 10 << QStringList{QString()};
-    QTest::newRow("fits") << "short" << 10 << QStringList{"short"};
-    QTest::newRow("fits exactly") << "abcd" << 4 << QStringList{"abcd"};
-    QTest::newRow("a space past the edge stays on its row")
-        << "abcd efg" << 4 << QStringList{"abcd ", "efg"};
-    QTest::newRow("trailing space adds no row") << "abcd " << 4 << QStringList{"abcd "};
-    QTest::newRow("after the last space")
-        << "aaa bbb ccc" << 5 << QStringList{"aaa ", "bbb ", "ccc"};
-    QTest::newRow("two words a row") << "aaa bbb ccc" << 7 << QStringList{"aaa bbb ", "ccc"};
-    QTest::newRow("a word longer than the row")
-        << "abcdefghij" << 4 << QStringList{"abcd", "efgh", "ij"};
-    QTest::newRow("long word after a short one")
-        << "a bcdefgh" << 4 << QStringList{"a ", "bcde", "fgh"};
-    QTest::newRow("wide characters")
-        << QStringLiteral("日本語テキスト") << 5 << QStringList{"日本", "語テ", "キス", "ト"};
-    QTest::newRow("a wide character does not split")
-        << QStringLiteral("abcd日") << 5 << QStringList{"abcd", "日"};
-    QTest::newRow("one wide character a row at least")
-        << QStringLiteral("日本") << 1 << QStringList{"日", "本"};
-    QTest::newRow("marks stay with their letter")
-        << QStringLiteral("e\u0301e\u0301e\u0301") << 2
-        << QStringList{QStringLiteral("e\u0301e\u0301"), QStringLiteral("e\u0301")};
-    QTest::newRow("surrogate pair kept whole")
-        << QStringLiteral("a😀b") << 2 << QStringList{"a", QStringLiteral("😀"), "b"};
-    QTest::newRow("tab to the next stop") << "a\tb" << 10 << QStringList{"a\tb"};
-    QTest::newRow("break after a tab") << "a\tb" << 8 << QStringList{"a\t", "b"};
-}
-
-void TextViewTest::wrapRule()
-{
-    QFETCH(QString, text);
-    QFETCH(int, columns);
-    QFETCH(QStringList, rows);
-    QCOMPARE(Wrapped(text, columns), rows);
-}
 
 void TextViewTest::logicalLinesAndEmptyLines()
 {
@@ -226,7 +111,11 @@ void TextViewTest::everyRowOfOneLongLine()
         line.append(QChar(u'a' + i % 26));
     View v(line);
     TextView& t = v.view;
-    const int columns = t.columns();
+    // As many letters a row as the width holds, in the fixed-pitch font.
+    const auto columns = static_cast<int>(t.rowText(0).size());
+    const qreal advance = QFontMetricsF(t.font()).horizontalAdvance(u'm');
+    QVERIFY(columns * advance <= t.wrapWidth());
+    QVERIFY((columns + 1) * advance > t.wrapWidth());
     QCOMPARE(t.rowCount(), (1000000 + columns - 1) / columns);
     QCOMPARE(t.rowText(0), line.left(columns));
     QTest::keyClick(&t, Qt::Key_End, Qt::ControlModifier);
@@ -391,6 +280,7 @@ void TextViewTest::paintsSelection()
                 n += image.pixelColor(x, y) == color;
         return n;
     };
+    v.view.clearFocus();  // the focus frame is of the highlight colour too
     const QImage plain = v.view.viewport()->grab().toImage();
     QVERIFY(count(plain, v.view.palette().color(QPalette::Base)) < plain.width() * plain.height());
     QCOMPARE(count(plain, highlight), 0);
@@ -398,6 +288,83 @@ void TextViewTest::paintsSelection()
     v.view.setCursorPosition(4, true);
     const QImage selected = v.view.viewport()->grab().toImage();
     QVERIFY(count(selected, highlight) > 0);
+}
+
+namespace {
+
+// The bounding box of the pixels of `color` in `image`, leaving out its outer `border`.
+QRect BoxOf(const QImage& image, const QColor& color, int border)
+{
+    QRect box;
+    for (int y = border; y < image.height() - border; ++y)
+        for (int x = border; x < image.width() - border; ++x)
+            if (image.pixelColor(x, y) == color)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+}  // namespace
+
+void TextViewTest::rightToLeftWordSelectedInVisualOrder()
+{
+    // "abc " then a Hebrew word, drawn right to left, then " def": a drag from the left of the
+    // word's leftmost letter (its last) to the right of its rightmost (its first) takes the
+    // word, and the highlight covers the word and nothing else.
+    const QString text = QStringLiteral("abc שלום def");
+    View v(text);
+    TextView& t = v.view;
+    QRect word;
+    for (int i = 4; i < 8; ++i)
+        word |= t.positionRect(i);
+    const QRect first = t.positionRect(4);
+    const QRect last = t.positionRect(7);
+    QVERIFY(first.center().x() > last.center().x());  // visual order: the first letter rightmost
+    QVERIFY(t.positionRect(0).right() < word.left());
+    QVERIFY(t.positionRect(9).left() > word.right());
+    const int y = word.center().y();
+    QTest::mousePress(t.viewport(), Qt::LeftButton, {}, QPoint(last.left() + 1, y));
+    const QPoint end(first.right() - 1, y);
+    QMouseEvent move(QEvent::MouseMove, end, t.viewport()->mapToGlobal(end), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.viewport(), &move);
+    QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, end);
+    QCOMPARE(t.selectedText(), QStringLiteral("שלום"));
+
+    t.clearFocus();
+    const QRect lit =
+        BoxOf(t.viewport()->grab().toImage(), t.palette().color(QPalette::Highlight), 2);
+    QVERIFY(!lit.isEmpty());
+    QVERIFY2(std::abs(lit.left() - word.left()) <= 1 && std::abs(lit.right() - word.right()) <= 1,
+             qPrintable(QStringLiteral("lit %1..%2, word %3..%4")
+                            .arg(lit.left())
+                            .arg(lit.right())
+                            .arg(word.left())
+                            .arg(word.right())));
+}
+
+void TextViewTest::clusterIsOneStep()
+{
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    const QString flag = QStringLiteral("🇫🇷");
+    const QString text = "a" + family + flag + QStringLiteral("e\u0301");
+    View v(text);
+    TextView& t = v.view;
+    QList<qsizetype> stops{t.cursorPosition()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&t, Qt::Key_Right);
+        stops.append(t.cursorPosition());
+    }
+    const qsizetype f = 1 + family.size();
+    QCOMPARE(stops, (QList<qsizetype>{0, 1, f, f + flag.size(), text.size()}));
+    QTest::keyClick(&t, Qt::Key_Left);
+    QTest::keyClick(&t, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(t.selectedText(), flag);
+    // Backspace and Delete take a whole cluster.
+    t.setCursorPosition(f);
+    QTest::keyClick(&t, Qt::Key_Backspace);
+    QCOMPARE(t.toPlainText(), "a" + flag + QStringLiteral("e\u0301"));
+    QTest::keyClick(&t, Qt::Key_Delete);
+    QCOMPARE(t.toPlainText(), QStringLiteral("ae\u0301"));
 }
 
 int main(int argc, char* argv[])
