@@ -48,6 +48,7 @@ TEST(ResolveCharset, WhatwgLabelsFirstThenIcuAliases)
         {"cp1252", Kind::SingleByte, true},
         {"ansi_x3.4-1968", Kind::SingleByte, true},
         {"iso-8859-2", Kind::SingleByte, false},
+        {"iso-8859-16", Kind::SingleByte, false},
         {"KOI8-R", Kind::SingleByte, false},
         {"gb2312", Kind::MultiByte, false},
         {"ks_c_5601-1987", Kind::MultiByte, false},
@@ -85,6 +86,10 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
         {"iso-8859-5", "\xb7\xd4\xe0\xd0\xd2\xe1\xe2\xd2\xe3\xd9\xe2\xd5", "Здравствуйте"},
         {"iso-8859-7", "\xc5\xeb\xeb\xe7\xed\xe9\xea\xdc", "Ελληνικά"},
         {"iso-8859-15", "\xa4 \xbduvre", "€ œuvre"},
+        // ICU has no converter for Latin-10; its table comes from the published mapping.
+        {"iso-8859-16", "Bucure\xbati, Timi\xbaoara \xaa\xde\xa4 \xa5\xb5 \xc3\xe3\xa1\xa2",
+         "București, Timișoara ȘȚ€ „” ĂăĄą"},
+        {"ISO-8859-16", "\xd5\xf5\xd8\xf8\xbc\xbd\xbe\xff", "ŐőŰűŒœŸÿ"},
         {"windows-1250",
          "\xa3\xf3"
          "d\x9f",

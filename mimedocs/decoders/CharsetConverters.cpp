@@ -41,7 +41,8 @@ constexpr Encoding kEncodings[] = {
     {"iso-8859-13", "iso-8859-13", true, true},
     {"iso-8859-14", "iso-8859-14", true, true},
     {"iso-8859-15", "iso-8859-15", true, true},
-    {"iso-8859-16", "iso-8859-16", true, true},
+    // Built from its published mapping: ICU has no converter for it.
+    {"iso-8859-16", nullptr, true, true},
     {"koi8-r", "koi8-r", true, true},
     {"koi8-u", "koi8-u", true, true},
     {"macintosh", "macintosh", true, true},
@@ -151,6 +152,31 @@ std::unique_ptr<SingleByteTable> UserDefinedTable()
     return table;
 }
 
+// ISO/IEC 8859-16 (Latin-10, Romanian and other South-Eastern European languages), which
+// ICU does not ship: the bytes A0-FF as the Unicode Consortium's published mapping
+// (MAPPINGS/ISO8859/8859-16.TXT) gives them; 00-9F stand for themselves.
+constexpr UChar kIso885916High[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+std::unique_ptr<SingleByteTable> Iso885916Table()
+{
+    auto table = std::make_unique<SingleByteTable>();
+    for (int byte = 0; byte < 256; ++byte) {
+        const UChar unit = byte < 0xA0 ? static_cast<UChar>(byte) : kIso885916High[byte - 0xA0];
+        SetEntry(*table, byte, &unit, 1);
+    }
+    table->asciiIdentity = true;
+    return table;
+}
+
 // The charset of an ICU converter, made once under `key`. `keepAscii` is set for the WHATWG
 // single-byte encodings, which all read 00-7F as ASCII (ICU's IBM code pages swap a few
 // controls there).
@@ -163,8 +189,8 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
         return &it->second->charset;
 
     auto entry = std::make_unique<CachedCharset>();
-    if (key == "w:x-user-defined") {
-        entry->table = UserDefinedTable();
+    if (key == "w:x-user-defined" || key == "w:iso-8859-16") {
+        entry->table = key == "w:x-user-defined" ? UserDefinedTable() : Iso885916Table();
         entry->charset.kind = Charset::Kind::SingleByte;
     } else {
         const Converter converter = OpenConverter(icuName);
