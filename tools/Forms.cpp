@@ -78,12 +78,21 @@ void PrintText(const mimedocs::TMimeDoc& doc, Output& out)
     }
 }
 
-void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file)
+void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file,
+               const MessageName* message)
 {
     out.Append("{");
     if (file != nullptr) {
         out.Append("\"file\": ");
         AppendJsonText(out, *file);
+        out.Append(", ");
+    }
+    if (message != nullptr) {
+        out.Append("\"message\": ");
+        if (message->isNumber)
+            out.Append(message->text);
+        else
+            AppendJsonText(out, message->text);
         out.Append(", ");
     }
     out.Append("\"header\": ");

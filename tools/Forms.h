@@ -51,8 +51,15 @@ void AppendTextField(Output& out, std::string_view text);
 // one tab-separated line per attachment (display name, content type, size).
 void PrintText(const mimedocs::TMimeDoc& doc, Output& out);
 
+// What names a message of a mailbox: its number (in an mbox) or its file name (in a Maildir).
+struct MessageName {
+    std::string text;
+    bool isNumber = false;
+};
+
 // The JSON object on one line. With `file`, it starts with a "file" member that names the
-// message's file.
-void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file = nullptr);
+// message's file, and with `message` a "message" member next that names it in its mailbox.
+void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file = nullptr,
+               const MessageName* message = nullptr);
 
 }  // namespace mimedump

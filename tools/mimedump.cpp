@@ -1,8 +1,10 @@
 // mimedump: shows what the message document makes of mail message files, as text or as
 // JSON, or writes their attachments into a directory.
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +13,12 @@
 #include <unistd.h>
 
 #include "Extract.h"
+#include "FileList.h"
 #include "Forms.h"
+#include "MailboxFile.h"
 #include "MessageFolders.h"
 #include "MimeDocs.h"
+#include "OrderedJobs.h"
 #include "classlib/Files.h"
 
 namespace {
@@ -21,7 +26,7 @@ namespace {
 using mimedump::Output;
 
 constexpr std::string_view kUsage =
-    "usage: mimedump [--json | --extract DIR] [--] FILE...\n"
+    "usage: mimedump [--json | --extract DIR] [--jobs N] [--files-from LIST [-0]] [--] FILE...\n"
     "       mimedump --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -41,9 +46,19 @@ constexpr std::string_view kHelp =
     "                                  name of the file's own name\n"
     "  mimedump --version              shows the version\n"
     "\n"
+    "  --files-from LIST               the files named in LIST too, one a line (- for\n"
+    "                                  standard input); each is named as one of several\n"
+    "  -0                              the names in LIST are NUL-separated (find -print0)\n"
+    "  --jobs N                        parses on N threads (default: one per usable core);\n"
+    "                                  the output is the same as with one\n"
+    "\n"
+    "A FILE may be an mbox file or a Maildir folder: each of its messages is shown as a\n"
+    "file of its own would be, headed ==> FILE: message N <== or with a \"message\" member\n"
+    "(its number, or its file name in a Maildir), and extracted into DIR/NAME/N/. A\n"
+    "mailbox of one message is shown as a file is.\n"
     "A FILE of - is standard input. Text that is not valid UTF-8 is read as windows-1252.\n"
-    "Exit status: 0 on success; 1 when a file failed (with several files, each one that\n"
-    "fails is named on standard error and the others go on); 2 on bad usage.\n"
+    "Exit status: 0 on success; 1 when a file or message failed (with several, each one\n"
+    "that fails is named on standard error and the others go on); 2 on bad usage.\n"
     "See mimedump(1) for the whole description.\n";
 
 enum class Mode { Text, Json, Extract, Help, Version };
@@ -52,10 +67,20 @@ struct Arguments {
     Mode mode = Mode::Text;
     std::string directory;
     std::vector<std::string> files;
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
+    int jobs = 0;  // 0: one per usable core
 };
 
-// False on bad usage. Options come first; "--" ends them, for a file whose name begins
-// with "-". "-" alone is a file: standard input.
+// A count of jobs: a whole number from 1.
+bool ParseJobs(std::string_view text, int& jobs)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    return error == std::errc() && end == text.data() + text.size() && jobs >= 1;
+}
+
+// False on bad usage. Options come first, in any order; "--" ends them, for a file whose name
+// begins with "-". "-" alone is a file: standard input.
 bool ParseArguments(const std::vector<std::string_view>& args, Arguments& parsed)
 {
     std::size_t i = 0;
@@ -63,27 +88,47 @@ bool ParseArguments(const std::vector<std::string_view>& args, Arguments& parsed
         parsed.mode = args[i] == "--help" ? Mode::Help : Mode::Version;
         return args.size() == 1;
     }
-    if (i < args.size() && args[i] == "--json") {
-        parsed.mode = Mode::Json;
-        ++i;
-    } else if (i < args.size() && args[i] == "--extract") {
-        if (args.size() < 2)
+    bool modeGiven = false;
+    bool ended = false;
+    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+        const std::string_view option = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (option == "--") {
+            ended = true;
+            ++i;
+            break;
+        }
+        if ((option == "--json" || option == "--extract") && !modeGiven) {
+            modeGiven = true;
+            parsed.mode = option == "--json" ? Mode::Json : Mode::Extract;
+            if (parsed.mode == Mode::Extract) {
+                if (!hasValue)
+                    return false;
+                parsed.directory = args[++i];
+            }
+        } else if (option == "--files-from" && hasValue && !parsed.filesFrom) {
+            parsed.filesFrom = std::string(args[++i]);
+        } else if (option == "-0") {
+            parsed.nulSeparated = true;
+        } else if (option == "--jobs" && hasValue) {
+            if (!ParseJobs(args[++i], parsed.jobs))
+                return false;
+        } else {
             return false;
-        parsed.mode = Mode::Extract;
-        parsed.directory = args[1];
-        i = 2;
+        }
     }
-    bool options = true;
     for (; i < args.size(); ++i) {
-        if (options && args[i] == "--") {
-            options = false;
+        if (!ended && args[i] == "--") {
+            ended = true;
             continue;
         }
-        if (options && args[i].size() > 1 && args[i][0] == '-')
+        if (!ended && args[i].size() > 1 && args[i][0] == '-')
             return false;
         parsed.files.emplace_back(args[i]);
     }
-    return !parsed.files.empty();
+    if (parsed.nulSeparated && !parsed.filesFrom)
+        return false;
+    return !parsed.files.empty() || parsed.filesFrom.has_value();
 }
 
 void WriteStderr(std::string_view text)
@@ -102,80 +147,190 @@ void ReportError(std::string_view prefix, const std::exception& error)
     WriteStderr("\n");
 }
 
-void Load(mimedocs::TMimeDoc& doc, const std::string& file)
+// One message to show or extract, and what that gave until it is written out in its turn.
+struct Unit {
+    std::shared_ptr<const mimedocs::MailboxFile> box;
+    mimedocs::MailboxMessage message;
+    const std::string* file = nullptr;
+    bool named = false;     // among several files: headed, or with a "file" member
+    bool numbered = false;  // in a mailbox of several messages
+    std::string label;      // its number, or its file name in a Maildir
+    // Where its attachments go: its own folder in the mailbox's, or the file's folder.
+    std::shared_ptr<const mimedocs::NewFileFolder> parent;
+    std::string folder;
+    // What it gave: its output, its errors for standard error, whether it failed.
+    Output out{Output::kKept};
+    std::string errors;
+    bool failed = false;
+
+    // How standard error names it: "FILE: ", "FILE: message N: ", or nothing for the only one.
+    std::string Prefix() const
+    {
+        if (numbered)
+            return *file + ": message " + label + ": ";
+        return named ? *file + ": " : std::string();
+    }
+};
+
+// Loads the unit's message and shows it into `out` (the unit's own, or standard output's when
+// it is the only one), or writes its attachments. A failure of a unit that is not the only one
+// is kept in its errors.
+void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
 {
-    if (file == mimedump::kStandardInput)
-        doc.Source().LoadFromDescriptor(STDIN_FILENO, file);
-    else
-        doc.Source().LoadFromFile(file);
+    const bool only = !unit.named && !unit.numbered;
+    try {
+        mimedocs::TMimeDoc doc;
+        unit.box->Load(unit.message, doc.Source());
+        switch (parsed.mode) {
+        case Mode::Text:
+            if (!only) {
+                out.Append("==> ");
+                mimedump::AppendTextField(out, *unit.file);
+                if (unit.numbered) {
+                    out.Append(": message ");
+                    mimedump::AppendTextField(out, unit.label);
+                }
+                out.Append(" <==\n");
+            }
+            mimedump::PrintText(doc, out);
+            break;
+        case Mode::Json: {
+            const mimedump::MessageName name{unit.label, unit.box->GetKind() ==
+                                                             mimedocs::MailboxFile::Kind::Mbox};
+            mimedump::PrintJson(doc, out, only ? nullptr : unit.file,
+                                unit.numbered ? &name : nullptr);
+            break;
+        }
+        case Mode::Extract: {
+            mimedocs::NewFileFolder folder = unit.parent
+                                                 ? unit.parent->Subfolder(unit.folder)
+                                                 : mimedocs::NewFileFolder(parsed.directory);
+            const std::string prefix = unit.Prefix();
+            const bool all = mimedocs::ExtractAttachments(
+                doc, folder, [&](int, const std::string& name, const mimedocs::Exception& error) {
+                    unit.errors += prefix + name + ": " + error.what() + "\n";
+                });
+            unit.failed = !all;
+            break;
+        }
+        case Mode::Help:
+        case Mode::Version:
+            break;
+        }
+    } catch (const std::exception& error) {
+        if (only || out.Broken())
+            throw;
+        unit.errors += unit.Prefix() + error.what() + "\n";
+        unit.failed = true;
+    }
 }
 
-// Extraction writes every attachment it can; this names each one that fails on standard
-// error, after `prefix`, with its error.
-mimedocs::ExtractionFailure ReportFailedAttachment(std::string prefix)
-{
-    return [prefix = std::move(prefix)](int, const std::string& name,
-                                        const mimedocs::Exception& error) {
-        ReportError(prefix + name + ": ", error);
-    };
-}
-
-// Each file in turn. With several, each is headed (text), named (JSON) or given a folder of
-// its own (extraction), and one that fails is named on standard error with its error while
-// the others go on; one file fails the run. Output is written after each file, so that it and
-// the errors show in their order.
+// Each file in turn, and each message of a mailbox in turn, parsed on `parsed.jobs` threads
+// and written in their order. With several files, each is headed (text), named (JSON) or
+// given a folder of its own (extraction); in a mailbox of several messages each message is
+// headed or named too and has a folder of its own in its mailbox's. One that fails is named
+// on standard error with its error while the others go on; the only one fails the run.
 int Run(const Arguments& parsed, Output& out)
 {
-    const bool several = parsed.files.size() > 1;
-    std::optional<mimedocs::NewFileFolder> top;
-    std::vector<std::string> folders;
-    if (several && parsed.mode == Mode::Extract) {
-        top.emplace(parsed.directory);
-        folders = mimedump::MessageFolderNames(parsed.files);
+    std::vector<std::string> files = parsed.files;
+    if (parsed.filesFrom) {
+        std::vector<std::string> listed =
+            mimedump::ReadFileList(*parsed.filesFrom, parsed.nulSeparated);
+        files.insert(files.end(), std::make_move_iterator(listed.begin()),
+                     std::make_move_iterator(listed.end()));
     }
+    // A list may hold any number of names: each is named, as one of several.
+    const bool several = files.size() > 1 || parsed.filesFrom.has_value();
+    std::shared_ptr<mimedocs::NewFileFolder> top;
+    std::vector<std::string> folders;
+    if (parsed.mode == Mode::Extract) {
+        if (several)
+            top = std::make_shared<mimedocs::NewFileFolder>(parsed.directory);
+        folders = mimedump::MessageFolderNames(files);
+    }
+
     int status = 0;
-    bool shown = false;  // a file's text is out, so the next one's heading needs a gap
-    for (std::size_t i = 0; i < parsed.files.size(); ++i) {
-        const std::string& file = parsed.files[i];
-        try {
-            mimedocs::TMimeDoc doc;
-            Load(doc, file);
-            switch (parsed.mode) {
-            case Mode::Text:
-                if (several) {
-                    if (shown)
-                        out.Append("\n");
-                    out.Append("==> ");
-                    mimedump::AppendTextField(out, file);
-                    out.Append(" <==\n");
-                }
-                mimedump::PrintText(doc, out);
-                break;
-            case Mode::Json:
-                mimedump::PrintJson(doc, out, several ? &file : nullptr);
-                break;
-            case Mode::Extract: {
-                mimedocs::NewFileFolder folder = several
-                                                     ? top->Subfolder(folders[i])
-                                                     : mimedocs::NewFileFolder(parsed.directory);
-                if (!mimedocs::ExtractAttachments(
-                        doc, folder, ReportFailedAttachment(several ? file + ": " : std::string())))
-                    status = 1;
-                break;
-            }
-            case Mode::Help:
-            case Mode::Version:
-                break;
-            }
-            out.Flush();
+    bool shown = false;  // a text is out, so the next heading needs a gap
+    // Writes out what a unit gave, in its turn.
+    auto writeOut = [&](Unit& unit, bool direct) {
+        if (!direct && !unit.out.Text().empty()) {
+            if (shown && parsed.mode == Mode::Text)
+                out.Append("\n");
+            out.Append(unit.out.Text());
             shown = true;
-        } catch (const std::exception& error) {
-            if (!several || out.Broken())
-                throw;
-            ReportError(file + ": ", error);
+        }
+        if (!unit.errors.empty()) {
+            out.Flush();
+            WriteStderr(unit.errors);
+        }
+        if (unit.failed)
             status = 1;
+    };
+    const int threads = parsed.jobs > 0 ? parsed.jobs : mimedump::UsableCores();
+    mimedump::OrderedJobs jobs(threads, 2 * static_cast<std::size_t>(threads));
+    auto submit = [&](std::shared_ptr<Unit> unit) {
+        const bool direct = !unit->named && !unit->numbered;
+        jobs.Submit(
+            [&parsed, &out, unit, direct] { RunUnit(parsed, *unit, direct ? out : unit->out); },
+            [&writeOut, unit, direct] { writeOut(*unit, direct); });
+    };
+    // With one job, or for the only message, the unit's work runs in Submit itself: nothing
+    // else is running, so it may write to standard output straight away.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        std::shared_ptr<mimedocs::MailboxFile> box;
+        try {
+            box = std::make_shared<mimedocs::MailboxFile>(file, mimedocs::Waiting::Unbounded,
+                                                          file == mimedump::kStandardInput);
+        } catch (const std::exception& error) {
+            if (!several)
+                throw;
+            auto failed = std::make_shared<Unit>();
+            failed->errors = file + ": " + error.what() + "\n";
+            failed->failed = true;
+            jobs.Submit([] {}, [&writeOut, failed] { writeOut(*failed, false); });
+            continue;
+        }
+        if (!box->IndexNext())
+            continue;
+        const bool numbered = box->IndexNext();
+        std::shared_ptr<const mimedocs::NewFileFolder> boxFolder;
+        if (numbered && parsed.mode == Mode::Extract) {
+            if (!top)
+                top = std::make_shared<mimedocs::NewFileFolder>(parsed.directory);
+            try {
+                boxFolder = std::make_shared<mimedocs::NewFileFolder>(top->Subfolder(folders[i]));
+            } catch (const std::exception& error) {
+                auto failed = std::make_shared<Unit>();
+                failed->errors = file + ": " + error.what() + "\n";
+                failed->failed = true;
+                jobs.Submit([] {}, [&writeOut, failed] { writeOut(*failed, false); });
+                continue;
+            }
+        }
+        for (std::size_t m = 0; m < box->Count(); ++m) {
+            auto unit = std::make_shared<Unit>();
+            unit->box = box;
+            unit->message = box->Message(m);
+            unit->file = &file;
+            unit->named = several;
+            unit->numbered = numbered;
+            unit->label = box->Label(unit->message);
+            if (parsed.mode == Mode::Extract && numbered) {
+                unit->parent = boxFolder;
+                unit->folder = std::to_string(m + 1);
+            } else if (parsed.mode == Mode::Extract && several) {
+                unit->parent = top;
+                unit->folder = folders[i];
+            }
+            submit(std::move(unit));
+            // The index goes on as the messages before are parsed.
+            if (m + 1 == box->Count() && numbered)
+                box->IndexNext();
         }
     }
+    jobs.Finish();
+    out.Flush();
     return status;
 }
 

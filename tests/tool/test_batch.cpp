@@ -238,13 +238,15 @@ TEST(MimedumpBatch, AnAttachmentThatCannotBeWrittenIsNamedWithItsMessage)
     GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
 #endif
     // Standard input, output and error, the folder and the message's folder take the five
-    // descriptors allowed: every attachment fails, each message's folder is still made.
+    // descriptors allowed: every attachment fails, each message's folder is still made. One
+    // job, so that one message's folder is open at a time.
     TempDir temp;
     const std::string march = DataPath("batch-march.eml");
     const std::string april = DataPath("batch-april.eml");
     ChildOptions limits;
     limits.openFiles = 5;
-    const ChildRun run = RunMimedump({"--extract", temp.Path(), march, april}, limits);
+    const ChildRun run =
+        RunMimedump({"--jobs", "1", "--extract", temp.Path(), march, april}, limits);
     EXPECT_EQ(run.status, 1);
     const std::string create = std::string(kCreateError) + temp.Path() + "/";
     EXPECT_EQ(run.err, march + ": invoice.pdf: " + create + "batch-march.eml/invoice.pdf\n" +

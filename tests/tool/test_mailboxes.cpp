@@ -1,0 +1,266 @@
+// mimedump on mailboxes: each message of an mbox or a Maildir shown, named or extracted as
+// the message would be in a file of its own; --files-from, and --jobs giving the output of
+// one job.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ToolSupport.h"
+
+using testsupport::ChildOptions;
+using testsupport::ChildRun;
+using testsupport::DataPath;
+using testsupport::kCreateError;
+using testsupport::ReadFile;
+using testsupport::RunMimedump;
+using testsupport::TempDir;
+using testsupport::Tree;
+using testsupport::WriteFile;
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kArchive = DataPath("mailbox-list-archive.mbox");
+const std::string kMinutesPdf = "%PDF-1.4\n% minutes of the meeting\n";
+
+// The archive's messages as files of their own, cut by hand: its messages are separated by
+// an empty line and a From line, and its one quoted line is the only one to begin with ">".
+Strings ArchiveMessages(const TempDir& dir)
+{
+    const std::string text = ReadFile(kArchive);
+    Strings files;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t begin = text.find('\n', from) + 1;
+        std::size_t next = text.find("\n\nFrom ", begin);
+        const std::size_t end = next == std::string::npos ? text.size() - 1 : next + 1;
+        std::string message = text.substr(begin, end - begin);
+        for (std::size_t at; (at = message.find("\n>From ")) != std::string::npos;)
+            message.erase(at + 1, 1);
+        files.push_back(dir.File("message-" + std::to_string(files.size() + 1) + ".eml"));
+        WriteFile(files.back(), message);
+        from = next == std::string::npos ? text.size() : next + 2;
+    }
+    return files;
+}
+
+std::string Alone(const Strings& mode, const std::string& file)
+{
+    Strings args = mode;
+    args.push_back(file);
+    const ChildRun run = RunMimedump(args);
+    EXPECT_EQ(run.status, 0) << file << run.err;
+    return run.out;
+}
+
+// The JSON object of `file` alone with the members that name it put in front.
+std::string Named(const std::string& members, const std::string& file)
+{
+    return "{" + members + Alone({"--json"}, file).substr(1);
+}
+
+}  // namespace
+
+TEST(MimedumpMailbox, JsonGivesOneLinePerMessageWithItsMailboxAndNumber)
+{
+    TempDir dir;
+    const Strings messages = ArchiveMessages(dir);
+    ASSERT_EQ(messages.size(), 3u);
+    std::string expected;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        expected +=
+            Named("\"file\": \"" + kArchive + "\", \"message\": " + std::to_string(i + 1) + ", ",
+                  messages[i]);
+    for (const char* jobs : {"1", "3"}) {
+        const ChildRun run = RunMimedump({"--json", "--jobs", jobs, kArchive});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected) << jobs << " jobs";
+    }
+}
+
+TEST(MimedumpMailbox, TextHeadsEachMessageWithItsNumber)
+{
+    TempDir dir;
+    const Strings messages = ArchiveMessages(dir);
+    std::string expected;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        expected += (i > 0 ? "\n==> " : "==> ") + kArchive + ": message " + std::to_string(i + 1) +
+                    " <==\n" + Alone({}, messages[i]);
+    const ChildRun run = RunMimedump({kArchive});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
+// A mailbox of one message is shown as that message's file is: no heading, no member that
+// names it, no folder of its own.
+TEST(MimedumpMailbox, OneMessageKeepsTheFormOfAFile)
+{
+    TempDir dir;
+    const std::string message = ArchiveMessages(dir)[1];
+    WriteFile(dir.File("one.mbox"),
+              "From bob@example.com Mon Nov 30 11:40:02 2026\n" + ReadFile(message) + "\n");
+    fs::create_directories(dir.File("Maildir/cur"));
+    fs::create_directories(dir.File("Maildir/new"));
+    fs::copy_file(message, dir.File("Maildir/cur/1764499198.M1P7.host:2,S"));
+    for (const std::string& box : {dir.File("one.mbox"), dir.File("Maildir")}) {
+        for (const Strings& mode : {Strings{}, Strings{"--json"}})
+            EXPECT_EQ(Alone(mode, box), Alone(mode, message)) << box;
+        TempDir out;
+        const ChildRun run = RunMimedump({"--extract", out.Path(), box});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Tree(out.Path()),
+                  (std::map<std::string, std::string>{{"minutes.pdf", kMinutesPdf}}))
+            << box;
+    }
+}
+
+TEST(MimedumpMailbox, MaildirMessagesAreNamedByTheirFileInNameOrder)
+{
+    TempDir dir;
+    const Strings messages = ArchiveMessages(dir);
+    for (const char* folder : {"cur", "new", "tmp"})
+        fs::create_directories(dir.File(std::string("Maildir/") + folder));
+    fs::copy_file(messages[2], dir.File("Maildir/new/1764576310.M3P9.host"));
+    fs::copy_file(messages[0], dir.File("Maildir/cur/1764490360.M1P7.host:2,RS"));
+    fs::copy_file(messages[1], dir.File("Maildir/cur/1764499198.M2P8.host:2,S"));
+    fs::copy_file(messages[1], dir.File("Maildir/tmp/1764576400.M4P9.host"));
+    const std::string box = dir.File("Maildir");
+    const ChildRun run = RunMimedump({"--json", box});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        run.out,
+        Named("\"file\": \"" + box + "\", \"message\": \"cur/1764490360.M1P7.host:2,RS\", ",
+              messages[0]) +
+            Named("\"file\": \"" + box + "\", \"message\": \"cur/1764499198.M2P8.host:2,S\", ",
+                  messages[1]) +
+            Named("\"file\": \"" + box + "\", \"message\": \"new/1764576310.M3P9.host\", ",
+                  messages[2]));
+}
+
+// Each message's attachments go into a folder named by its number, inside the mailbox's.
+TEST(MimedumpMailbox, ExtractWritesEachMessageIntoItsNumberedFolder)
+{
+    const std::string march = DataPath("batch-march.eml");
+    TempDir alone;
+    ChildRun run = RunMimedump({"--extract", alone.Path(), kArchive});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Tree(alone.Path()), (std::map<std::string, std::string>{
+                                      {"mailbox-list-archive.mbox/2/minutes.pdf", kMinutesPdf}}));
+    for (const char* number : {"1", "3"})
+        EXPECT_TRUE(fs::is_directory(alone.File("mailbox-list-archive.mbox/") + number));
+
+    TempDir several;
+    run = RunMimedump({"--extract", several.Path(), march, kArchive});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto tree = Tree(several.Path());
+    EXPECT_EQ(tree.at("mailbox-list-archive.mbox/2/minutes.pdf"), kMinutesPdf);
+    EXPECT_TRUE(tree.contains("batch-march.eml/invoice.pdf"));
+}
+
+TEST(MimedumpMailbox, AFailingMessageIsNamedWithItsNumberAndTheOthersGoOn)
+{
+    TempDir dir;
+    fs::create_directory(dir.File("mailbox-list-archive.mbox"));
+    WriteFile(dir.File("mailbox-list-archive.mbox/2"), "in the way");
+    const ChildRun run = RunMimedump({"--extract", dir.Path(), kArchive});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kArchive + ": message 2: " + std::string(kCreateError) + dir.Path() +
+                           "/mailbox-list-archive.mbox/2\n");
+    EXPECT_TRUE(fs::is_directory(dir.File("mailbox-list-archive.mbox/1")));
+    EXPECT_TRUE(fs::is_directory(dir.File("mailbox-list-archive.mbox/3")));
+}
+
+// The names of a list, one a line or NUL-separated (a name may then hold a line end), from a
+// file or from standard input; each file is named, as one of several, however many there are.
+TEST(MimedumpMailbox, FilesFromAList)
+{
+    TempDir dir;
+    const std::string march = DataPath("batch-march.eml");
+    const std::string odd = dir.File("odd\nname.eml");
+    fs::copy_file(march, odd);
+    const std::string both = RunMimedump({"--json", march, odd}).out;
+    ASSERT_FALSE(both.empty());
+
+    ChildOptions nul;
+    nul.input = march + '\0' + odd + '\0';
+    ChildRun run = RunMimedump({"--json", "--files-from", "-", "-0"}, nul);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, both);
+
+    WriteFile(dir.File("list"), march + "\n\n" + march + "\n");
+    run = RunMimedump({"--json", "--files-from", dir.File("list")});
+    EXPECT_EQ(run.out, RunMimedump({"--json", march, march}).out);
+
+    WriteFile(dir.File("one"), march);
+    run = RunMimedump({"--json", "--files-from", dir.File("one")});
+    EXPECT_EQ(run.out, Named("\"file\": \"" + march + "\", ", march));
+
+    run = RunMimedump({"--json", "--files-from", dir.File("missing")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + dir.File("missing") + "\n");
+}
+
+// Many messages, some of whose folders are in the way: every job count gives the output,
+// the errors, the status and the files of one job.
+TEST(MimedumpMailbox, JobsGiveTheOutputOfOneJob)
+{
+    TempDir dir;
+    std::string mbox;
+    for (int i = 1; i <= 240; ++i) {
+        mbox += "From list@example.net Tue Dec  1 08:05:17 2026\n";
+        mbox += "Subject: message " + std::to_string(i) + "\n";
+        if (i % 3 == 0) {
+            mbox += "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody " +
+                    std::to_string(i) +
+                    "\n--b\nContent-Type: application/octet-stream; name=\"part.bin\"\n"
+                    "Content-Transfer-Encoding: base64\n\n" +
+                    std::string(static_cast<std::size_t>(4 * (i % 50 + 1)), 'Q') + "\n--b--\n\n";
+        } else {
+            mbox += "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xe9 " +
+                    std::string(static_cast<std::size_t>(i * 37 % 2000), 'x') + "\n\n";
+        }
+    }
+    WriteFile(dir.File("box.mbox"), mbox);
+    const Strings files = {dir.File("box.mbox"), DataPath("batch-march.eml"),
+                           dir.File("missing.eml")};
+    for (const Strings& mode : {Strings{}, Strings{"--json"}}) {
+        Strings one = {"--jobs", "1"}, many = {"--jobs", "7"};
+        for (Strings* args : {&one, &many}) {
+            args->insert(args->end(), mode.begin(), mode.end());
+            args->insert(args->end(), files.begin(), files.end());
+        }
+        const ChildRun a = RunMimedump(one), b = RunMimedump(many);
+        EXPECT_EQ(a.status, 1);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, a.err);
+    }
+    std::vector<std::map<std::string, std::string>> trees;
+    std::vector<std::string> errors;
+    for (const char* jobs : {"1", "7"}) {
+        TempDir out;
+        for (const int blocked : {9, 120, 240}) {
+            fs::create_directories(out.File("box.mbox"));
+            WriteFile(out.File("box.mbox/" + std::to_string(blocked)), "in the way");
+        }
+        const ChildRun run = RunMimedump({"--jobs", jobs, "--extract", out.Path(), files[0]});
+        EXPECT_EQ(run.status, 1);
+        trees.push_back(Tree(out.Path()));
+        std::string err = run.err;
+        for (std::size_t at; (at = err.find(out.Path())) != std::string::npos;)
+            err.replace(at, out.Path().size(), "OUT");
+        errors.push_back(err);
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    const std::string box = files[0] + ": message ";
+    const std::string create = std::string(kCreateError) + "OUT/box.mbox/";
+    EXPECT_EQ(errors[0], box + "9: " + create + "9\n" + box + "120: " + create + "120\n" + box +
+                             "240: " + create + "240\n");
+    EXPECT_EQ(errors[1], errors[0]);
+}

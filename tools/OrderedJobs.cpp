@@ -1,0 +1,101 @@
+#include "OrderedJobs.h"
+
+#include <sched.h>
+
+namespace mimedump {
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
+
+OrderedJobs::OrderedJobs(int threads, std::size_t window) : window_(window < 1 ? 1 : window)
+{
+    if (threads > 1)
+        for (int i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { Work(); });
+}
+
+OrderedJobs::~OrderedJobs()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queued_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void OrderedJobs::Work()
+{
+    for (;;) {
+        std::shared_ptr<Slot> slot;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+            if (stopping_)
+                return;
+            slot = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        try {
+            slot->job();
+        } catch (...) {
+            slot->error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            slot->finished = true;
+        }
+        finished_.notify_all();
+    }
+}
+
+void OrderedJobs::CompleteFront()
+{
+    std::shared_ptr<Slot> slot;
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return inOrder_.front()->finished; });
+        slot = std::move(inOrder_.front());
+        inOrder_.pop_front();
+    }
+    if (slot->error)
+        std::rethrow_exception(slot->error);
+    slot->done();
+}
+
+void OrderedJobs::Submit(Step job, Step done)
+{
+    if (workers_.empty()) {
+        job();
+        done();
+        return;
+    }
+    while (inOrder_.size() >= window_)
+        CompleteFront();
+    auto slot = std::make_shared<Slot>();
+    slot->job = std::move(job);
+    slot->done = std::move(done);
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.push_back(slot);
+        inOrder_.push_back(std::move(slot));
+    }
+    work_.notify_one();
+}
+
+void OrderedJobs::Finish()
+{
+    while (!inOrder_.empty())
+        CompleteFront();
+}
+
+}  // namespace mimedump
