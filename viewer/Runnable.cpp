@@ -6,7 +6,7 @@
 
 namespace viewer {
 
-QString RunnableType(const QString& path)
+QString RunnableType(const QString& fileName, const QByteArray& content)
 {
     // What a desktop runs, or installs, when asked to open it, by the names Qt's database
     // (shared-mime-info) uses; a type that a later database calls otherwise is an alias there.
@@ -31,9 +31,11 @@ QString RunnableType(const QString& path)
         "application/vnd.appimage",
     };
     const QMimeDatabase database;
-    // By name and by content each: a program named "report.pdf" is still a program.
-    for (const auto mode : {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent}) {
-        const QMimeType type = database.mimeTypeForFile(path, mode);
+    // By name and by content each: a program named "report.pdf" is still a program; and by
+    // every type a name may have.
+    QList<QMimeType> types = database.mimeTypesForFileName(fileName);
+    types.append(database.mimeTypeForData(content));
+    for (const QMimeType& type : types) {
         for (const char* runnable : kRunnable) {
             if (type.inherits(QString::fromLatin1(runnable)))
                 return type.name();

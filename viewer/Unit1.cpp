@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QDesktopServices>
 #include <QUrl>
 

@@ -13,12 +13,12 @@
 
 #include "Dialogs.h"
 #include "MimeDocs.h"
+#include "PrivateFolder.h"
 #include "TextView.h"
 
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QTemporaryDir;
 
 namespace viewer {
 
@@ -81,7 +81,7 @@ private:
     void Open(const std::string& fileName);
     void ShowDocument();
     // Unit1OpenAttachment.cpp
-    QString OpenFolder();
+    std::string OpenFolder();
     // Unit1Keys.cpp
     void AddShortcuts();
     bool ListBoxEvent(QEvent* event);
@@ -93,7 +93,7 @@ private:
     // The folder last saved into during this run, where the save dialogs open next.
     QString saveFolder_;
     // Attachments handed to other programs are written here; removed with the window.
-    std::unique_ptr<QTemporaryDir> openFolder_;
+    std::unique_ptr<PrivateFolder> openFolder_;
 };
 
 }  // namespace viewer

@@ -26,19 +26,25 @@ std::string DraggedFile(const QMimeData* data)
     return {};
 }
 
+// Takes a drag or drop that carries a local file, as a copy: a drag source that honours a
+// move would delete the message file once it is dropped.
+bool AcceptAsCopy(QDropEvent* event)
+{
+    if (DraggedFile(event->mimeData()).empty() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 }  // namespace
 
 bool TForm1::TextBoxDropEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DraggedFile(drag->mimeData()).empty())
-            return false;
-        drag->acceptProposedAction();
-        return true;
-    }
+    case QEvent::DragMove:
+        return AcceptAsCopy(static_cast<QDragMoveEvent*>(event));
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         if (DraggedFile(drop->mimeData()).empty())
@@ -51,24 +57,15 @@ bool TForm1::TextBoxDropEvent(QEvent* event)
     }
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!DraggedFile(event->mimeData()).empty())
-        event->acceptProposedAction();
-}
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptAsCopy(event); }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!DraggedFile(event->mimeData()).empty())
-        event->acceptProposedAction();
-}
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
     std::string file = DraggedFile(event->mimeData());
-    if (file.empty())
+    if (file.empty() || !AcceptAsCopy(event))
         return;
-    event->acceptProposedAction();
     // Opened once the drop is over: the dragging program waits for its end, and an error box
     // must not hold it up.
     QMetaObject::invokeMethod(

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include "Extract.h"
@@ -17,17 +16,13 @@
 
 namespace viewer {
 
-QString TForm1::OpenFolder()
+std::string TForm1::OpenFolder()
 {
-    if (!openFolder_) {
-        // Made with mode 0700, so no other user can read or swap what is handed over.
-        auto folder = std::make_unique<QTemporaryDir>(
-            QDir::temp().filePath(QCoreApplication::applicationName() + QStringLiteral("-XXXXXX")));
-        if (!folder->isValid())
-            throw mimedocs::EFCreateError(ToFileSystemName(folder->path()));
-        openFolder_ = std::move(folder);
-    }
-    return openFolder_->path();
+    if (!openFolder_)
+        openFolder_ =
+            std::make_unique<PrivateFolder>(ToFileSystemName(QDir::tempPath()),
+                                            ToFileSystemName(QCoreApplication::applicationName()));
+    return openFolder_->Path();
 }
 
 void TForm1::OpenAttachment()
@@ -35,18 +30,24 @@ void TForm1::OpenAttachment()
     RunCommand([this] {
         const int index = SelectedIndex();
         const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(index);
+        const std::string name = mimedocs::ExtractedFileName(attachment.FileName, index);
+        const std::string_view bytes = attachment.Data.Bytes();
+        // Judged and asked before anything is written: a refused program never reaches the
+        // disk.
+        const QString shownName = FromFileSystemName(name);
+        const QString type = RunnableType(
+            shownName, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        if (!type.isEmpty() &&
+            !Confirm(
+                tr("\"%1\" could be run as a program (%2). Open it anyway?").arg(shownName, type)))
+            return;
         // Under its saved name, by the rules of Save All: a second Open of the same name gets
         // a number rather than replacing a file another program may still be reading.
-        mimedocs::NewFileFolder folder(ToFileSystemName(OpenFolder()));
-        const std::string written = folder.PathOf(folder.Write(
-            mimedocs::ExtractedFileName(attachment.FileName, index), attachment.Data.Bytes()));
+        mimedocs::NewFileFolder folder(OpenFolder());
+        const std::string written = folder.PathOf(folder.Write(name, bytes));
         // Read-only: the application should not take it for the user's own copy to edit.
         ::chmod(written.c_str(), S_IRUSR);
         const QString path = FromFileSystemName(written);
-        const QString type = RunnableType(path);
-        if (!type.isEmpty() && !Confirm(tr("\"%1\" could be run as a program (%2). Open it anyway?")
-                                            .arg(QFileInfo(path).fileName(), type)))
-            return;
         if (!OpenWith(QUrl::fromLocalFile(path)))
             throw mimedocs::Exception(
                 tr("No application could open %1").arg(QFileInfo(path).fileName()).toStdString());

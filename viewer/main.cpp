@@ -4,10 +4,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QTimer>
 
 #include "CommandLine.h"
+#include "PrivateFolder.h"
+#include "QtStrings.h"
+#include "SignalQuit.h"
 #include "Translations.h"
 #include "Unit1.h"
 #include "classlib/Files.h"
@@ -50,6 +54,10 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // What earlier runs that were killed left in the temporary folder goes first.
+    viewer::RemoveStalePrivateFolders(viewer::ToFileSystemName(QDir::tempPath()),
+                                      viewer::ToFileSystemName(QApplication::applicationName()));
+    viewer::QuitOnTerminationSignals();
     viewer::TForm1 Form1;
     Form1.show();
     // Opened from the event loop, so the window is on screen while the message loads.

@@ -23,6 +23,7 @@ class DropTest : public QObject {
 private slots:
     void droppedFile();
     void nameThatIsNotUtf8();
+    void dropIsTakenAsACopy();
 };
 
 void DropTest::droppedFile()
@@ -98,6 +99,35 @@ void DropTest::nameThatIsNotUtf8()
     QCOMPARE(dropped.form.Memo2->toPlainText(), kReportBody);
     // QTemporaryDir cannot spell this name to remove it.
     QCOMPARE(::unlink(file.c_str()), 0);
+}
+
+// A drag source that offers a move as well is told the drop was a copy, so that it keeps the
+// message file; one that offers only a move is refused, on the window and on a text box.
+void DropTest::dropIsTakenAsACopy()
+{
+    Harness h;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(DataFile("report.eml")))});
+    const QPoint at(10, 10);
+    for (QWidget* target : {static_cast<QWidget*>(&h.form), h.form.Memo2->viewport()}) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::ShiftModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+
+        QDragEnterEvent moveOnly(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &moveOnly);
+        QVERIFY(!moveOnly.isAccepted());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
 }
 
 VIEWER_TEST_MAIN(DropTest)

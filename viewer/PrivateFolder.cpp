@@ -1,0 +1,110 @@
+#include "PrivateFolder.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/Errors.h"
+
+namespace viewer {
+
+namespace {
+
+// Folders inside a private folder go no deeper than this; Open writes none.
+constexpr int kMaxDepth = 8;
+
+// Removes the folder `name` in `parent` with everything in it, by descriptors relative to
+// each other, so that a link is removed as itself and never followed.
+void RemoveTree(int parent, const char* name, int depth = 0)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        if (::unlinkat(fd, entryName.c_str(), 0) != 0 && errno == EISDIR)
+            folders.push_back(entryName);
+    }
+    for (const std::string& sub : folders) {
+        if (depth < kMaxDepth)
+            RemoveTree(fd, sub.c_str(), depth + 1);
+    }
+    ::closedir(folder);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+bool IsPrivateFolderName(const std::string& name, const std::string& prefix)
+{
+    return name.size() == prefix.size() + 7 && name.starts_with(prefix + "-");
+}
+
+}  // namespace
+
+PrivateFolder::PrivateFolder(const std::string& parent, const std::string& prefix)
+{
+    std::string pattern = parent + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw mimedocs::EFCreateError(pattern);
+    path_ = pattern;
+    // Locked under a name of its own, then named: a program cleaning up at its start never
+    // finds the lock file before it is locked.
+    const std::string folderLock = path_ + "/" + kPrivateFolderLock;
+    const std::string newLock = folderLock + ".new";
+    lock_ = mimedocs::FileDescriptor(
+        ::open(newLock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock_.IsOpen() || ::flock(lock_.Get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(newLock.c_str(), folderLock.c_str()) != 0) {
+        RemoveTree(AT_FDCWD, path_.c_str());
+        throw mimedocs::EFCreateError(path_);
+    }
+}
+
+PrivateFolder::~PrivateFolder() { RemoveTree(AT_FDCWD, path_.c_str()); }
+
+void RemoveStalePrivateFolders(const std::string& parent, const std::string& prefix)
+{
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return;
+    DIR* entries = ::fdopendir(parentFd);
+    if (entries == nullptr) {
+        ::close(parentFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (IsPrivateFolderName(entry->d_name, prefix))
+            names.push_back(entry->d_name);
+    }
+    for (const std::string& name : names) {
+        mimedocs::FileDescriptor folder(
+            ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!folder.IsOpen() || ::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 07777) != 0700)
+            continue;
+        mimedocs::FileDescriptor lock(
+            ::openat(folder.Get(), kPrivateFolderLock, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Held while the folder goes, so that no other start removes it at the same time.
+        if (!lock.IsOpen() || ::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        RemoveTree(parentFd, name.c_str());
+    }
+    ::closedir(entries);
+}
+
+}  // namespace viewer
