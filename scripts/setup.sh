@@ -20,7 +20,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev
-    libicu-dev libssl-dev qt6-base-dev qt6-qpa-plugins qt6-translations-l10n shared-mime-info
+    libicu-dev libxml2-dev libssl-dev qt6-base-dev qt6-qpa-plugins qt6-translations-l10n shared-mime-info
     media-types tzdata
 )
 build=1
