@@ -49,6 +49,8 @@ TEST(ResolveCharset, WhatwgLabelsFirstThenIcuAliases)
         {"ansi_x3.4-1968", Kind::SingleByte, true},
         {"iso-8859-2", Kind::SingleByte, false},
         {"iso-8859-16", Kind::SingleByte, false},
+        {"utf-16", Kind::Utf16, false},
+        {"UTF-16BE", Kind::Utf16, false},
         {"KOI8-R", Kind::SingleByte, false},
         {"gb2312", Kind::MultiByte, false},
         {"ks_c_5601-1987", Kind::MultiByte, false},
@@ -114,6 +116,20 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
          "G\0r\0\xfc\0\xdf\0"
          "e\0"s,
          "Grüße"},
+        // A byte-order mark of either order chooses the order, and is dropped.
+        {"utf-16", "\xfe\xff\0c\0a\0f\0\xe9"s, "café"},
+        {"utf-16",
+         "\xff\xfe"
+         "c\0a\0f\0\xe9\0"s,
+         "café"},
+        {"UTF-16BE",
+         "\xff\xfe"
+         "c\0a\0f\0\xe9\0"s,
+         "café"},
+        {"utf-16le", "\xfe\xff\0c\0a\0f\0\xe9"s, "café"},
+        {"utf-16be", "\0c\0a\0f\0\xe9"s, "café"},
+        {"utf-16", "c\0\xfe\xff"s, "c\ufffe"},  // only at the start
+        {"utf-16", "\xfe\xff"s, ""},
         {"utf-7", "Hi Mom -+Jjo--!", "Hi Mom -☺-!"},
         {"cp037", "\xc8\x85\x93\x93\x96", "Hello"},
         {"x-user-defined", "a\x80\xff", "a\uf780\uf7ff"},

@@ -23,6 +23,9 @@ void DecodeCharsetAppend(std::string_view bytes, const Charset& charset, std::st
     case Charset::Kind::SingleByte:
         DecodeTableAppend(bytes, *charset.table, out);
         break;
+    case Charset::Kind::Utf16:
+        DecodeUtf16Append(bytes, charset.icuName, out);
+        break;
     case Charset::Kind::Utf7:
     case Charset::Kind::MultiByte:
         DecodeIcuAppend(bytes, charset.icuName, out);

@@ -208,6 +208,8 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
                 asciiCompatible = true;
             } else if (entry->icuName == "UTF-7") {
                 entry->charset.kind = Charset::Kind::Utf7;
+            } else if (entry->icuName == "UTF-16LE" || entry->icuName == "UTF-16BE") {
+                entry->charset.kind = Charset::Kind::Utf16;
             } else if (singleByte) {
                 entry->charset.kind = Charset::Kind::SingleByte;
                 entry->table = BuildTable(converter.get(), keepAscii);

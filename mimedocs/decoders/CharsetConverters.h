@@ -16,7 +16,7 @@ namespace mimedocs {
 // What a label names. An unknown charset (a label neither list knows, or one whose converter
 // this ICU lacks) keeps its text as it is.
 struct Charset {
-    enum class Kind : std::uint8_t { Unknown, Utf8, Utf7, SingleByte, MultiByte };
+    enum class Kind : std::uint8_t { Unknown, Utf8, Utf7, Utf16, SingleByte, MultiByte };
 
     Kind kind = Kind::Unknown;
     // A label that WHATWG reads as windows-1252 (us-ascii, iso-8859-1, latin1, cp1252, ...).
@@ -24,7 +24,7 @@ struct Charset {
     // Bytes 00-7F stand for the ASCII characters, so ASCII text converts to itself.
     bool asciiCompatible = false;
     const SingleByteTable* table = nullptr;  // SingleByte
-    const char* icuName = nullptr;           // MultiByte and Utf7: the ICU converter
+    const char* icuName = nullptr;           // MultiByte, Utf7 and Utf16: the ICU converter
 
     bool Known() const { return kind != Kind::Unknown; }
 };

@@ -40,4 +40,14 @@ void DecodeIcuAppend(std::string_view bytes, const char* icuName, std::string& o
     out.resize(static_cast<std::size_t>(target - out.data()));
 }
 
+void DecodeUtf16Append(std::string_view bytes, const char* icuName, std::string& out)
+{
+    if (bytes.starts_with("\xFE\xFF"))
+        DecodeIcuAppend(bytes.substr(2), "UTF-16BE", out);
+    else if (bytes.starts_with("\xFF\xFE"))
+        DecodeIcuAppend(bytes.substr(2), "UTF-16LE", out);
+    else
+        DecodeIcuAppend(bytes, icuName, out);
+}
+
 }  // namespace mimedocs
