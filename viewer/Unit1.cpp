@@ -52,7 +52,7 @@ TForm1::TForm1(QWidget* parent)
       OpenWith([](const QUrl& file) { return QDesktopServices::openUrl(file); })
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    setWindowTitle(WindowTitle());
     // No layout: resizeEvent places the controls, from their places at this size.
     setGeometry(200, 108, kFormWidth, kFormHeight);
     setMinimumSize(kFormWidth, kFormHeight);

@@ -25,6 +25,10 @@ namespace viewer {
 // The tooltip of an attachment in the list: its content type and its decoded size.
 QString AttachmentToolTip(const mimedocs::TAttachment& attachment);
 
+// The window's title: "Form1", which scripts look for, and after an Open " — " and the
+// display name of the file's last path component (by the display rule: it may be any bytes).
+QString WindowTitle(const std::string& fileName = {});
+
 // The window's size at 96 dots per inch, and the smallest it can be made.
 inline constexpr int kFormWidth = 529;
 inline constexpr int kFormHeight = 350;

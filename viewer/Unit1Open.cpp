@@ -9,6 +9,16 @@
 
 namespace viewer {
 
+QString WindowTitle(const std::string& fileName)
+{
+    const QString caption = QStringLiteral("Form1");
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    if (name.empty())
+        return caption;
+    return caption + QStringLiteral(" \u2014 ") + FromUtf8(mimedocs::DisplayText(name));
+}
+
 void TForm1::Button1Click()
 {
     RunCommand([this] {
@@ -40,9 +50,11 @@ void TForm1::Open(const std::string& fileName)
         // The parse failed part-way: the controls show what the document now holds, so the
         // list never offers attachments whose records are gone.
         ShowDocument();
+        setWindowTitle(WindowTitle(fileName));
         throw;
     }
     ShowDocument();
+    setWindowTitle(WindowTitle(fileName));
 }
 
 void TForm1::ShowDocument()

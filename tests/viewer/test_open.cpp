@@ -41,6 +41,7 @@ private slots:
     void startArgument();
     void openThatWouldBlock();
     void declaredCharsetShowsItsText();
+    void titleNamesTheFile();
 };
 
 void OpenTest::errorDisplayText_data()
@@ -354,6 +355,22 @@ void OpenTest::declaredCharsetShowsItsText()
     QCOMPARE(h.Items(), QStringList{QStringLiteral("original.txt")});
     QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 3),
              std::string_view("\xfc\xd4\xcf"));
+}
+
+// "Form1" stays in the title for scripts that look for it; after an Open, the file's name
+// follows, by the display rule when it is not UTF-8. A failed Open leaves the title as it was.
+void OpenTest::titleNamesTheFile()
+{
+    Harness h;
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("Form1"));
+    h.Open(DataFile("report.eml"));
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("Form1 — report.eml"));
+    h.Open(DataFile("absent.eml"));
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("Form1 — report.eml"));
+    QCOMPARE(viewer::WindowTitle("/mail/caf\xe9.eml"), QStringLiteral("Form1 — café.eml"));
+    QCOMPARE(viewer::WindowTitle("r\xc3\xa9sum\xc3\xa9.eml"), QStringLiteral("Form1 — résumé.eml"));
+    QCOMPARE(viewer::WindowTitle("/dev/fd/63"), QStringLiteral("Form1 — 63"));
 }
 
 VIEWER_TEST_MAIN(OpenTest)
