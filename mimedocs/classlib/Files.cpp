@@ -158,13 +158,15 @@ void FileDescriptor::CloseChecked()
         throw EWriteError();
 }
 
-FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
+namespace {
+
+// OpenForReading, with what fstat(2) said of the file for the caller to use.
+FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting, struct stat& st)
 {
     // Non-blocking, the open of a FIFO returns at once, writer or not, and a read without
     // data returns EAGAIN (regular files and folders ignore the flag).
     const int flags = O_RDONLY | O_CLOEXEC | (waiting == Waiting::Bounded ? O_NONBLOCK : 0);
     FileDescriptor file(OpenRetrying(AT_FDCWD, fileName.c_str(), flags));
-    struct stat st {};
     if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode))
         throw EFOpenError(fileName);
     // A FIFO without a writer reads as an empty file without waiting, so it is told from a
@@ -174,6 +176,14 @@ FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
         !WaitForData(file.Get()))
         throw EFOpenError(fileName);
     return file;
+}
+
+}  // namespace
+
+FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
+{
+    struct stat st {};
+    return OpenForReading(fileName, waiting, st);
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)
@@ -263,17 +273,16 @@ private:
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
 std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
 
-}  // namespace
-
 // The buffer is sized from the file's length (a guess for a pipe) and read into uninitialised,
-// a piece at a time, each piece split while it is still in the cache.
-TextFile ReadTextFile(int fd, const std::string& fileName)
+// a piece at a time, each piece split while it is still in the cache. `st` is what fstat(2)
+// said of `fd`.
+TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw EFOpenError(fileName);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     constexpr std::size_t kPiece = 256 * 1024;
+    // A file read in one piece gains nothing from read-ahead advice.
+    const bool small = S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kPiece);
+    if (!small)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
     TextFile text{NewUninitialisedBytes(capacity), 0, {}};
     text.lines.reserve(EstimatedLines(capacity));
@@ -295,6 +304,9 @@ TextFile ReadTextFile(int fd, const std::string& fileName)
     };
     for (;;) {
         if (used == capacity) {
+            // A small file is taken as long as it was when opened; it is read in one call.
+            if (small && used == static_cast<std::size_t>(st.st_size))
+                break;
             // Most files end where their length said: a small read tells, before a larger
             // buffer is taken.
             char probe[16 * 1024];
@@ -326,11 +338,22 @@ TextFile ReadTextFile(int fd, const std::string& fileName)
     return text;
 }
 
+}  // namespace
+
+TextFile ReadTextFile(int fd, const std::string& fileName)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EFOpenError(fileName);
+    return ReadTextFile(fd, fileName, st);
+}
+
 TextFile ReadTextFile(const std::string& fileName, Waiting waiting)
 {
     // Other programs may read the file meanwhile.
-    const FileDescriptor file = OpenForReading(fileName, waiting);
-    return ReadTextFile(file.Get(), fileName);
+    struct stat st {};
+    const FileDescriptor file = OpenForReading(fileName, waiting, st);
+    return ReadTextFile(file.Get(), fileName, st);
 }
 
 LineViews SplitLines(std::string_view text)

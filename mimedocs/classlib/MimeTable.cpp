@@ -1,11 +1,15 @@
 #include "classlib/MimeTable.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "classlib/Ascii.h"
+#include "classlib/Files.h"
 
 namespace mimedocs {
 
@@ -19,8 +23,10 @@ struct MimeTable {
     std::mutex mutex;
     std::string path = "/etc/mime.types";
     bool loaded = false;
-    // Lower-cased content type -> its first extension; types listed without one are absent.
-    std::unordered_map<std::string, std::string> firstExtension;
+    // The table's text, its types lower-cased in place; the map's views point into it.
+    std::string text;
+    // Content type -> its first extension; types listed without one are absent.
+    std::unordered_map<std::string_view, std::string_view> firstExtension;
 };
 
 MimeTable& Table()
@@ -29,23 +35,64 @@ MimeTable& Table()
     return table;
 }
 
+// The whole file, or what could be read of it: a table that cannot be read lists nothing.
+std::string ReadTable(const std::string& path)
+{
+    std::string text;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return text;
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(
+                std::max<std::size_t>(text.size() * 2, static_cast<std::size_t>(st.st_size) + 1));
+        const ssize_t n = ReadSome(file.Get(), text.data() + used, text.size() - used);
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    return text;
+}
+
+bool IsTableBlank(char c) { return IsBlank(c) || c == '\r' || c == '\v' || c == '\f'; }
+
 // mime.types(5): a type, then its extensions, separated by blanks; "#" starts a comment.
-// The first line for a type wins, as in the mailcap tools.
+// The first line for a type wins, as in the mailcap tools. Read once, on the first look-up,
+// and kept as one text with views into it: a process that shows one message pays little.
 void Load(MimeTable& table)
 {
     table.loaded = true;
     table.firstExtension.clear();
-    std::ifstream in(table.path);  // read-only: the table is never written
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
-        std::string type, extension;
-        if (!(words >> type) || !(words >> extension))
-            continue;
-        table.firstExtension.emplace(LowerAscii(type), std::move(extension));
+    table.text = ReadTable(table.path);
+    char* p = table.text.data();
+    char* const end = p + table.text.size();
+    // The next word before `lineEnd`, as [start, p).
+    auto word = [&](char* lineEnd) {
+        while (p != lineEnd && IsTableBlank(*p))
+            ++p;
+        char* const start = p;
+        while (p != lineEnd && !IsTableBlank(*p))
+            ++p;
+        return start;
+    };
+    while (p != end) {
+        auto* newline = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        char* const next = newline == nullptr ? end : newline;
+        auto* hash = static_cast<char*>(std::memchr(p, '#', static_cast<std::size_t>(next - p)));
+        char* const lineEnd = hash == nullptr ? next : hash;
+        char* const type = word(lineEnd);
+        char* const typeEnd = p;
+        char* const extension = word(lineEnd);
+        if (p != extension) {
+            std::transform(type, typeEnd, type, [](char c) { return LowerAscii(c); });
+            table.firstExtension.emplace(
+                std::string_view(type, static_cast<std::size_t>(typeEnd - type)),
+                std::string_view(extension, static_cast<std::size_t>(p - extension)));
+        }
+        p = next == end ? end : next + 1;
     }
 }
 
@@ -58,6 +105,7 @@ void SetMimeTypesPath(std::string path)
     table.path = std::move(path);
     table.loaded = false;
     table.firstExtension.clear();
+    table.text.clear();
 }
 
 std::string MimeTypeExtension(std::string_view contentType)
@@ -67,7 +115,10 @@ std::string MimeTypeExtension(std::string_view contentType)
     if (!table.loaded)
         Load(table);
     const auto it = table.firstExtension.find(LowerAscii(contentType));
-    return it == table.firstExtension.end() ? std::string() : "." + it->second;
+    std::string extension;
+    if (it != table.firstExtension.end())
+        extension.append(".").append(it->second);
+    return extension;
 }
 
 std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,
