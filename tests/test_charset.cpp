@@ -136,6 +136,20 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
     });
 }
 
+TEST(DecodeCharset, BigEndianUtf16Units)
+{
+    ExpectDecoded({
+        {"utf-16be", ""s, ""s},
+        {"utf-16be", "\0a\0b"s, "ab"s},
+        {"utf-16be", "\x26\x3a\x01\xe9"s, "\u263A\u01E9"s},  // units above U+00FF whole
+        {"utf-16be", "\0a\x01\0\0b"s, "a\u0100b"s},          // a zero low byte ends nothing
+        {"utf-16be", "\0a\0\0\0b"s, "a\0b"s},                // U+0000 is a zero byte
+        {"utf-16be", "\xd8\x3d\xde\x00"s, "\U0001F600"s},    // a surrogate pair
+        {"utf-16be", "\xd8\x3d\0a"s, "\uFFFDa"s},            // a high surrogate alone
+        {"utf-16be", "\xde\x00"s, "\uFFFD"s},                // a low surrogate alone
+    });
+}
+
 TEST(DecodeCharset, WholeTextRules)
 {
     ExpectDecoded({

@@ -72,7 +72,7 @@ TEST(DecodeHeaderWords, TextAroundWordsAndBytesKeptAsTheyAre)
             {"=?utf-8?b?w6k?=", "\xC3\xA9", "lower-case UTF-8 B word without padding"},
             {"=?UTF-8*en?Q?hi?=", "hi", "charset with an RFC 2231 language tag"},
             {"=?ISO-8859-1*fr?Q?=E9?=", "\xC3\xA9", "language tag on another charset"},
-            {"=?UTF-8?Q?caf=E9?=", "caf\xE9", "a UTF-8 word keeps its bytes, valid or not"},
+            {"=?UTF-8?Q?caf=E9?=", "caf\xEF\xBF\xBD", "an invalid byte in a UTF-8 word is U+FFFD"},
             {"=?ISO-8859-1?Q?caf=C3=A9?=", "caf\xC3\xA9",
              "mislabelled: UTF-8 bytes in a Latin-1 word"},
             {"=?KOI8-R?Q?=C3=A9?=", "\xD1\x86\xE2\x95\x98", "other labels always convert"},
@@ -119,6 +119,30 @@ TEST(DecodeHeaderWords, WhiteSpaceBetweenAdjacentDecodedWordsIsDropped)
         DecodeHeaderWords);
 }
 
+TEST(DecodeHeaderWords, AdjacentWordsOfOneCharsetAreOneRunOfBytes)
+{
+    ExpectAll(
+        {
+            {"=?UTF-8?Q?caf=C3?= =?UTF-8?Q?=A9?=", "caf\xC3\xA9", "a UTF-8 character split"},
+            {"=?UTF-8?Q?caf=C3?= =?utf-8?B?qQ==?=", "caf\xC3\xA9", "labels of any case, Q then B"},
+            {"=?Shift_JIS?B?kw==?= =?Shift_JIS?B?+pZ7?=", "\u65E5\u672C",
+             "a Shift_JIS character split"},
+            {"=?ISO-2022-JP?B?GyRC?= =?ISO-2022-JP?B?RnxLXBsoQg==?=", "\u65E5\u672C",
+             "an ISO-2022-JP escape in one word, its characters in the next"},
+            {"=?utf-16be?B?AA==?=\r\n =?utf-16be?B?Yw==?=", "c", "a UTF-16 unit split by a fold"},
+            {"=?UTF-8?Q?caf=C3?= x =?UTF-8?Q?=A9?=", "caf\uFFFD x \uFFFD",
+             "words with text between are runs of their own"},
+            {"=?utf-8?Q?bad=FF?= =?iso-8859-1?Q?caf=E9?=", "bad\uFFFDcaf\xC3\xA9",
+             "a broken UTF-8 word spoils nothing around it"},
+            {"=?UTF-8?Q?=C3=A9?= =?UTF-8?Q?=FF?= =?UTF-8?Q?=C3=A9?=", "\xC3\xA9\uFFFD\xC3\xA9",
+             "one invalid byte in a run"},
+            {"=?ISO-8859-1?Q?=C3?= =?ISO-8859-1?Q?=A9?=", "\xC3\xA9",
+             "mislabelled UTF-8 across two Latin-1 words"},
+            {"=?UTF-7?Q?+AOk?= =?UTF-7?Q?-x?=", "\xC3\xA9x", "a UTF-7 run across two words"},
+        },
+        DecodeHeaderWords);
+}
+
 TEST(DecodeHeaderWords, MalformedWordsStayAndDecodingGoesOn)
 {
     ExpectAll(
@@ -148,7 +172,7 @@ TEST(DecodeHeaderWords, EncodedTextRunsToTheNextClosingAnywhere)
     ExpectAll(
         {
             {"=?ISO-8859-1?Q?a =?ISO-8859-1?Q?b?= c", "a =?ISO-8859-1?Q?b c", "Q word runs on"},
-            {"=?UTF-8?B?SGk =?UTF-8?B?IQ==?=", "HiQ1|\x04\x84", "B word runs on"},
+            {"=?UTF-8?B?SGk =?UTF-8?B?IQ==?=", "HiQ1|\x04\xEF\xBF\xBD", "B word runs on"},
         },
         DecodeHeaderWords);
 }
@@ -181,31 +205,16 @@ TEST(DecodeUTF7, Segments)
             {"Hi Mom -+Jjo--!", "Hi Mom -\u263A-!", "U+263A whole"},
             {"+AGEAYgBj-", "abc", "segment ended by -"},
             {"+AGEAYg", "ab", "segment ended by the end of the text"},
-            {"x+AGE AYg-y", "xaby", "a base64 run ends only at - (the blank is skipped)"},
+            {"x+AGE AYg-y", "xa AYg-y", "a base64 run ends at a blank (RFC 2152)"},
+            {"Hi +AOk there", "Hi \xC3\xA9 there", "the text after a run ended by a blank stays"},
+            {"+AOk.", "\xC3\xA9.", "a run ends at any character outside base64"},
             {"+AQAAYQ-z", "\u0100az", "U+0100 and what follows it"},
             {"+ZeVnLIqe-", "\u65E5\u672C\u8A9E", "CJK characters"},
             {"+2D3eAA-", "\U0001F600", "a surrogate pair joined"},
             {"+AGEA-", "a", "a last byte without a partner is dropped"},
-            {"a+", "a+", "a final + stays"},
+            {"a+", "a", "a final + opens an empty run"},
             {"+AOk-+AOk-", "\xC3\xA9\xC3\xA9", "two segments"},
             {"plain", "plain", "no segment"},
         },
         DecodeUTF7);
-}
-
-TEST(NarrowUTF16, BigEndianUnitsAsUtf8)
-{
-    ExpectAll(
-        {
-            {""s, ""s, "empty"},
-            {"\0a\0b"s, "ab"s, "ASCII units"},
-            {"\x26\x3a\x01\xe9"s, "\u263A\u01E9"s, "units above U+00FF whole"},
-            {"\0a\x01\0\0b"s, "a\u0100b"s, "a zero low byte ends nothing"},
-            {"\0a\0\0\0b"s, "a\0b"s, "U+0000 is a zero byte"},
-            {"\xd8\x3d\xde\x00"s, "\U0001F600"s, "a surrogate pair"},
-            {"\xd8\x3d\0a"s, "\uFFFDa"s, "a high surrogate alone"},
-            {"\xde\x00"s, "\uFFFD"s, "a low surrogate alone"},
-            {"\0a\0"s, "a"s, "odd last byte dropped"},
-        },
-        NarrowUTF16);
 }

@@ -6,6 +6,7 @@
 #include "classlib/Ascii.h"
 #include "decoders/Base64.h"
 #include "decoders/Charset.h"
+#include "decoders/IcuStream.h"
 #include "decoders/QuotedPrintable.h"
 
 namespace mimedocs {
@@ -70,22 +71,41 @@ std::optional<EncodedWord> ReadWord(std::string_view s, std::size_t start, Close
     return word;
 }
 
-std::string DecodeWordText(const EncodedWord& word, const Charset& charset)
+// The bytes a word's encoded text stands for.
+std::string WordBytes(const EncodedWord& word)
 {
-    std::string bytes;
-    if (word.letter == 'B') {
-        bytes = DecodeBase64(word.text);
-    } else {
-        // RFC 2047 4.2: "_" stands for a space, while "=5F" still gives "_"; the trailing
-        // "=" is a soft line break, so no line break is added.
-        std::string text(word.text);
-        for (char& ch : text)
-            if (ch == '_')
-                ch = ' ';
-        text += '=';
-        bytes = DecodeQuotedPrintable(text);
+    if (word.letter == 'B')
+        return DecodeBase64(word.text);
+    // RFC 2047 4.2: "_" stands for a space, while "=5F" still gives "_"; the trailing "=" is
+    // a soft line break, so no line break is added.
+    std::string text(word.text);
+    for (char& ch : text)
+        if (ch == '_')
+            ch = ' ';
+    text += '=';
+    return DecodeQuotedPrintable(text);
+}
+
+// True when two charsets convert bytes alike, whatever their labels.
+bool SameConversion(const Charset& a, const Charset& b)
+{
+    return a.kind == b.kind && a.table == b.table && a.icuName == b.icuName &&
+           a.windows1252 == b.windows1252;
+}
+
+// The bytes of a run of words as UTF-8. A run declared UTF-8 has its invalid bytes replaced
+// by U+FFFD: a field of several words is shown whole by the display rule, and one broken
+// word must not turn the correct words around it into Windows-1252.
+std::string ConvertRun(std::string_view bytes, const Charset& charset)
+{
+    if (charset.kind == Charset::Kind::Utf7)
+        return DecodeUTF7(bytes);
+    if (charset.kind == Charset::Kind::Utf8 && !IsUtf8(bytes)) {
+        std::string out;
+        DecodeIcuAppend(bytes, "UTF-8", out);
+        return out;
     }
-    return charset.kind == Charset::Kind::Utf7 ? DecodeUTF7(bytes) : DecodeCharset(bytes, charset);
+    return DecodeCharset(bytes, charset);
 }
 
 }  // namespace
@@ -94,8 +114,12 @@ std::string DecodeHeaderWords(std::string_view text)
 {
     std::string out;
     CloseFinder close(text);
-    std::size_t copied = 0;     // text before this is in `out`
+    std::size_t copied = 0;     // text before this is in `out` or `run`
     bool afterDecoded = false;  // `copied` stands just past a decoded word
+    // Adjacent words of one charset are converted as one run of bytes: mailers split a
+    // character across two words, although RFC 2047 5 forbids it.
+    std::string run;
+    Charset runCharset;
     std::size_t search = 0;
     std::size_t start;
     while ((start = text.find("=?", search)) != npos) {
@@ -112,49 +136,27 @@ std::string DecodeHeaderWords(std::string_view text)
         }
         // RFC 2047 6.2: white space between two adjacent encoded words is not displayed.
         const std::string_view gap = text.substr(copied, start - copied);
-        if (!(afterDecoded && IsAllWhiteSpace(gap)))
-            out += gap;
-        out += DecodeWordText(*word, charset);
+        const bool adjacent = afterDecoded && IsAllWhiteSpace(gap);
+        if (!adjacent || !SameConversion(charset, runCharset)) {
+            out += ConvertRun(run, runCharset);
+            run.clear();
+            if (!adjacent)
+                out += gap;
+            runCharset = charset;
+        }
+        run += WordBytes(*word);
         copied = search = word->end;
         afterDecoded = true;
     }
+    out += ConvertRun(run, runCharset);
     out += text.substr(copied);
     return out;
 }
 
 std::string DecodeUTF7(std::string_view text)
 {
-    if (text == "+-")
-        return "+";
     std::string out;
-    std::size_t plus = text.find('+');
-    // A "+" that is the last character is kept as it stands.
-    while (plus != npos && plus + 1 < text.size()) {
-        out += text.substr(0, plus);
-        text.remove_prefix(plus + 1);
-        // The base64 run ends at "-" or at the end of the text only.
-        const std::size_t dash = text.find('-');
-        if (dash == npos) {
-            out += NarrowUTF16(DecodeBase64(text));
-            text = {};
-        } else if (dash == 0) {
-            out += '+';
-            text.remove_prefix(1);
-        } else {
-            out += NarrowUTF16(DecodeBase64(text.substr(0, dash)));
-            text.remove_prefix(dash + 1);
-        }
-        plus = text.find('+');
-    }
-    out += text;
-    return out;
-}
-
-std::string NarrowUTF16(std::string_view bytes)
-{
-    static const Charset utf16 = ResolveCharset("utf-16be");
-    std::string out;
-    DecodeCharsetAppend(bytes.substr(0, bytes.size() / 2 * 2), utf16, out);
+    DecodeIcuAppend(text, "UTF-7", out);
     return out;
 }
 

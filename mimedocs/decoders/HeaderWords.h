@@ -6,16 +6,16 @@
 
 namespace mimedocs {
 
-// Decodes every well-formed =?charset?B|Q?text?= of a known charset into UTF-8: UTF-7 words
-// through DecodeUTF7, the others through DecodeCharset (UTF-8 words keep their bytes).
-// Words of an unknown charset, malformed words and the text around them stay as written.
+// Decodes every well-formed =?charset?B|Q?text?= of a known charset into UTF-8. Adjacent
+// words of one charset (only white space between them) are one run of bytes, converted
+// together: UTF-7 through DecodeUTF7, the others through DecodeCharset, and invalid bytes of
+// a UTF-8 run become U+FFFD. Words of an unknown charset, malformed words and the text around
+// them stay as written.
 std::string DecodeHeaderWords(std::string_view text);
 
-// UTF-7 text (RFC 2152) as UTF-8; a base64 run ends at "-" or at the end of the text only.
+// UTF-7 text (RFC 2152) as UTF-8, by ICU's UTF-7 converter, the one that reads UTF-7
+// bodies: a base64 run ends at any character outside the base64 alphabet, and what cannot
+// be read becomes U+FFFD.
 std::string DecodeUTF7(std::string_view text);
-
-// Big-endian UTF-16 units as UTF-8: surrogate pairs joined, a lone half of a pair U+FFFD,
-// an odd last byte dropped.
-std::string NarrowUTF16(std::string_view bytes);
 
 }  // namespace mimedocs
