@@ -61,7 +61,8 @@ public:
     void Button1Click();
     // Save the selected attachment to a file chosen in SaveDialog1.
     void ListBox1DblClick();
-    // Open the selected attachment in the desktop's application for its type.
+    // Open the selected attachment: an attached message in a new window of this program,
+    // anything else in the desktop's application for its type.
     void OpenAttachment();
     // Save every attachment into a folder chosen in FolderDialog.
     void SaveAllAttachments();
@@ -70,6 +71,9 @@ public:
     void OpenFile(const std::string& fileName);
     // The list's context menu for item `row` (-1: for the list as a whole); the caller owns it.
     QMenu* NewListMenu(int row);
+    // Shows the message `text` (a whole message file's bytes) under the name `name`, as an
+    // Open of a file of that name would.
+    void OpenMessageText(std::string text, const std::string& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +90,7 @@ private:
     void ShowDocument();
     // Unit1OpenAttachment.cpp
     std::string OpenFolder();
+    void OpenMessageWindow(const mimedocs::TAttachment& attachment, const std::string& name);
     // Unit1Keys.cpp
     void AddShortcuts();
     bool ListBoxEvent(QEvent* event);

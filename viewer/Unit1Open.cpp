@@ -57,6 +57,22 @@ void TForm1::Open(const std::string& fileName)
     setWindowTitle(WindowTitle(fileName));
 }
 
+void TForm1::OpenMessageText(std::string text, const std::string& name)
+{
+    RunCommand([&] {
+        const WaitCursor wait;
+        try {
+            MimeDoc1.Source().SetText(std::move(text));
+        } catch (...) {
+            ShowDocument();
+            setWindowTitle(WindowTitle(name));
+            throw;
+        }
+        ShowDocument();
+        setWindowTitle(WindowTitle(name));
+    });
+}
+
 void TForm1::ShowDocument()
 {
     Memo1->setPlainText(DisplayLines(MimeDoc1.Header().Lines()));

@@ -12,6 +12,7 @@
 #include "Runnable.h"
 #include "SafeFileName.h"
 #include "Unit1.h"
+#include "classlib/Ascii.h"
 #include "classlib/Files.h"
 
 namespace viewer {
@@ -25,12 +26,32 @@ std::string TForm1::OpenFolder()
     return openFolder_->Path();
 }
 
+void TForm1::OpenMessageWindow(const mimedocs::TAttachment& attachment, const std::string& name)
+{
+    // Every window is a child of the first: closing that one ends the program and takes the
+    // others with it, closing another closes only it.
+    QWidget* first = this;
+    while (first->parentWidget() != nullptr)
+        first = first->parentWidget();
+    auto* window = new TForm1(first);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->ShowError = ShowError;
+    window->Confirm = Confirm;
+    window->OpenWith = OpenWith;
+    window->move(pos() + QPoint(24, 24));
+    window->show();
+    window->OpenMessageText(std::string(attachment.Data.Bytes()), name);
+}
+
 void TForm1::OpenAttachment()
 {
     RunCommand([this] {
         const int index = SelectedIndex();
         const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(index);
         const std::string name = mimedocs::ExtractedFileName(attachment.FileName, index);
+        if (mimedocs::SameTextAscii(attachment.ContentType, "MESSAGE/RFC822"))
+            return OpenMessageWindow(attachment, name);
         const std::string_view bytes = attachment.Data.Bytes();
         // Judged and asked before anything is written: a refused program never reaches the
         // disk.

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "PrivateFolder.h"
 #include "ViewerHarness.h"
@@ -57,6 +60,7 @@ private slots:
     void openAskedBeforeRunnable_data();
     void openAskedBeforeRunnable();
     void confirmationDefaultsToNo();
+    void attachedMessageOpensInANewWindow();
     void staleFoldersRemovedAtStart();
     void signalRemovesTheFolder_data();
     void signalRemovesTheFolder();
@@ -191,6 +195,62 @@ void OpenAttachmentTest::confirmationDefaultsToNo()
                          QTest::keyClick(&box, Qt::Key_Return);
                      });
     QVERIFY(!yes);
+}
+
+// An attached message opens in a new window of this program, never through the desktop, with
+// the window's features (its own attachments open from there); closing that window closes
+// only it, closing the first ends the program and takes every other window with it.
+void OpenAttachmentTest::attachedMessageOpensInANewWindow()
+{
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    auto h = std::make_unique<Harness>();
+    h->Open(DataFile("forwarded.eml"));
+    QCOMPARE(h->Items(), QStringList{QStringLiteral("figures mail.eml")});
+    h->ClickRow(0);
+    h->form.OpenAttachment();
+    QCOMPARE(h->errors, QStringList());
+    QCOMPARE(h->opened, QList<QUrl>());
+    QList<TForm1*> windows = h->form.findChildren<TForm1*>();
+    QCOMPARE(windows.size(), 1);
+    TForm1* second = windows.first();
+    QVERIFY(second->isWindow());
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->windowTitle(), QStringLiteral("Form1 — figures mail.eml"));
+    QVERIFY2(second->Memo1->toPlainText().contains(QStringLiteral("SUBJECT=Quarterly figures")),
+             qPrintable(second->Memo1->toPlainText()));
+    QCOMPARE(second->Memo2->toPlainText(), QStringLiteral("Hello Carl,\nthe notes are attached.\n"
+                                                          "<attached file:notes.txt TEXT/PLAIN>"));
+    QCOMPARE(second->ListBox1->count(), 1);
+    second->ListBox1->setCurrentRow(0);
+    second->OpenAttachment();
+    QCOMPARE(h->opened.size(), 1);
+    QCOMPARE(ReadBytes(h->opened.first().toLocalFile()), QByteArray("First quarter: up.\r\n"));
+
+    // Opened twice, the message has two windows; closing one leaves the program running
+    // (the event loop runs on until told otherwise) and the others open.
+    h->form.OpenAttachment();
+    QCOMPARE(h->form.findChildren<TForm1*>().size(), 2);
+    QTimer::singleShot(0, second, [second] { QVERIFY(second->close()); });
+    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 7);
+    QCOMPARE(h->form.findChildren<TForm1*>().size(), 1);
+    QVERIFY(h->form.isVisible());
+    QCOMPARE(lastClosed.count(), 0);
+
+    // Closing the first window ends the program, the other window still open; the others go
+    // with the first.
+    QPointer<TForm1> other = h->form.findChildren<TForm1*>().first();
+    QVERIFY(other->isVisible());
+    QTimer::singleShot(0, &h->form, [&h] { QVERIFY(h->form.close()); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+    guard.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    guard.stop();
+    QCOMPARE(lastClosed.count(), 1);
+    h.reset();
+    QVERIFY(other.isNull());
 }
 
 // At start, the private folders that killed runs left (their lock free) go, with what is in
