@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of each fuzz target into OUT/<target>/ (default fuzz/corpus-work/seeds):
-# the sample messages of the tests for the message and load targets, their From, To,
+# the sample messages of the tests for the message, load and output targets, their From, To,
 # Subject and name= texts for the header-word target, their Date texts for the date target,
 # the test mailboxes for the mailbox target,
 # and a few hand-written inputs of each kind that the samples do not show. Regenerated on
@@ -11,11 +11,11 @@ root="$(dirname "$here")"
 out="${1:-$here/corpus-work/seeds}"
 
 rm -rf "$out"
-mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date" "$out/mailbox"
+mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date" "$out/mailbox" "$out/output"
 
 messages=("$root"/tests/data/*.eml "$root"/examples/*.eml)
 for f in "${messages[@]}"; do
-    [ -f "$f" ] && cp "$f" "$out/message/" && cp "$f" "$out/load/"
+    [ -f "$f" ] && cp "$f" "$out/message/" && cp "$f" "$out/load/" && cp "$f" "$out/output/"
 done
 
 # One seed per distinct field text, named by its checksum.

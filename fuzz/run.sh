@@ -7,7 +7,7 @@
 # tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
-#   TARGET: message | load | header_words | mail_date | mailbox; WORKERS > 1 fuzzes in that many processes
+#   TARGET: message | load | header_words | mail_date | mailbox | output; WORKERS > 1 fuzzes in that many processes
 #   sharing the corpus (libFuzzer's fork mode). BUILD_DIR (default build-fuzz) holds the
 #   built targets.
 set -euo pipefail
@@ -36,11 +36,15 @@ case "$target" in
     header_words) max_len=4096 ;;
     mail_date) max_len=256 ;;
     mailbox) max_len=8192 ;;
+    output) max_len=16384 ;;
     *) echo "fuzz/run.sh: unknown target $target" >&2; exit 2 ;;
 esac
 
+# The output target reads whole messages, as the message target does.
+dict="$target"
+[ "$target" = output ] && dict=message
 options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
-         -dict="$here/$target.dict" -artifact_prefix="$work/artifacts/$target-"
+         -dict="$here/$dict.dict" -artifact_prefix="$work/artifacts/$target-"
          -print_final_stats=1)
 [ "$workers" -gt 1 ] && options+=(-fork="$workers")
 

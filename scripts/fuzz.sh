@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 workers="${2:-1}"
-targets=(message load header_words mail_date mailbox)
+targets=(message load header_words mail_date mailbox output)
 build=build-fuzz
 
 scripts/setup.sh --with-fuzz --no-build

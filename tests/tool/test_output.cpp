@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Json.h"
+#include "OutputTarget.h"
 #include "Sha256.h"
+#include "support.h"
 
 using namespace mimedump;
 
@@ -104,4 +107,48 @@ TEST(Sha256, KnownDigests)
         EXPECT_EQ(Sha256Hex(c.given), c.shown) << c.given.size() << " bytes";
     EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// The output fuzz target's own checks: its JSON checker tells JSON from what is not, and the
+// test messages and the inputs it once failed on (fuzz/regressions/output/) pass it.
+TEST(OutputFuzzTarget, JsonCheckerTellsJsonFromWhatIsNot)
+{
+    const std::vector<std::string> valid = {
+        R"({})",
+        R"([1, -0.5e+3, true, false, null, "a\"\\\/\b\f\n\r\t\u00e9"])",
+        " {\"a\": {\"b\": []}}\n",
+    };
+    const std::vector<std::string> invalid = {
+        "",        R"({)",      R"({"a" 1})", R"([1,])",      R"({"a": 1,})",
+        R"("\x")", R"("\u12")", "\"tab\t\"",  R"(01)",        R"(1.)",
+        R"(-)",    R"({} {})",  R"(tru)",     R"(["a" "b"])", std::string(100, '['),
+    };
+    for (const auto& text : valid)
+        EXPECT_TRUE(fuzztargets::JsonChecker(text).Check()) << text;
+    for (const auto& text : invalid)
+        EXPECT_FALSE(fuzztargets::JsonChecker(text).Check()) << text;
+
+    fuzztargets::JsonChecker listing(
+        R"({"attachments": [{"saved_name": "a\u0009.txt", "sha256": "ab"}]})");
+    ASSERT_TRUE(listing.Check());
+    EXPECT_EQ(listing.savedNames, std::vector<std::string>{"a\t.txt"});
+    EXPECT_EQ(listing.digests, std::vector<std::string>{"ab"});
+}
+
+TEST(OutputFuzzTarget, TestMessagesAndKeptInputsPass)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(testsupport::DataPath("")))
+        if (entry.path().extension() == ".eml")
+            inputs.push_back(entry.path());
+    const fs::path kept = fs::path(FUZZ_REGRESSIONS_DIR) / "output";
+    if (fs::is_directory(kept))
+        for (const auto& entry : fs::directory_iterator(kept))
+            inputs.push_back(entry.path());
+    ASSERT_FALSE(inputs.empty());
+    for (const fs::path& input : inputs) {
+        const char* fault = fuzztargets::Output(testsupport::ReadFile(input.string()));
+        EXPECT_EQ(fault, nullptr) << input << ": " << fault;
+    }
 }
