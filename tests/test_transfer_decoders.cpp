@@ -407,13 +407,20 @@ TEST(QuotedPrintable, EntityAppendsAsItsLines)
                                    : "ligne " + std::to_string(i));
     lines.insert(lines.begin() + 1000, std::string(40000, 'x') + "=41");
     lines.insert(lines.begin() + 2000, std::string(16382, 'y'));
-    const std::vector<std::string_view> views(lines.begin(), lines.end());
-    std::string expected = "before ";
-    for (const auto& line : lines)
-        DecodeQuotedPrintableAppend(line, expected);
-    std::string out = "before ";
-    DecodeQuotedPrintableLinesAppend(views, out);
-    EXPECT_EQ(out, expected);
+    // A line of a soft break alone decodes to nothing: first in the entity, and first in a
+    // piece after a line that fills one.
+    lines.insert(lines.begin() + 2001, "=");
+    lines.insert(lines.begin(), "=");
+    const std::vector<std::vector<std::string>> entities = {lines, {"="}, {"=", "="}};
+    for (const auto& entity : entities) {
+        const std::vector<std::string_view> views(entity.begin(), entity.end());
+        std::string expected = "before ";
+        for (const auto& line : entity)
+            DecodeQuotedPrintableAppend(line, expected);
+        std::string out = "before ";
+        DecodeQuotedPrintableLinesAppend(views, out);
+        EXPECT_EQ(out, expected) << entity.size() << " lines";
+    }
 }
 
 TEST(QuotedPrintable, RoundTripRandomBytes)

@@ -103,10 +103,12 @@ void DecodeQuotedPrintableLinesAppend(Lines lines, std::string& out)
     std::size_t i = 0;
     while (i < lines.size()) {
         char* dst = piece;
+        const std::size_t first = i;
         while (i < lines.size() &&
                QuotedPrintableDecodedBound(lines[i].size()) <= kPiece - (dst - piece))
             dst = DecodeQuotedPrintableInto(lines[i++], dst);
-        if (dst == piece)
+        // Told by the lines taken, not the bytes: a soft line break alone decodes to nothing.
+        if (i == first)
             DecodeQuotedPrintableAppend(lines[i++], out);  // a line longer than a piece
         else
             out.append(piece, static_cast<std::size_t>(dst - piece));
