@@ -164,13 +164,12 @@ void TextView::UpdateScrollRange() const
     bar->setSingleStep(1);
 }
 
-int TextView::heightForAllRows(int limit) const
+int TextView::heightForAllRows(int width, int limit) const
 {
     EnsureLayout();
-    const int chrome = 2 * kMargin + height() - contentsRect().height();
-    const std::size_t most = static_cast<std::size_t>(std::max(1, (limit - chrome) / lineHeight_));
-    const qreal width = std::max(1, contentsRect().width() - 2 * kMargin);
-    const std::size_t rows = rows_.CountRows(width, most + 1);
+    const int chrome = 2 * kMargin + 2 * frameWidth();
+    const auto most = static_cast<std::size_t>(std::max(1, (limit - chrome) / lineHeight_));
+    const std::size_t rows = rows_.CountRows(std::max(1, width - chrome), most + 1);
     return std::min(limit, chrome + static_cast<int>(rows) * lineHeight_);
 }
 

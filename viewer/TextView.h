@@ -54,9 +54,9 @@ public:
     // Rows wholly inside the box.
     int visibleRowCount() const;
     QString rowText(int row) const;
-    // The height that shows every row of the text at the box's present width, no more than
-    // `limit` pixels.
-    int heightForAllRows(int limit) const;
+    // The height that shows every row of the text in a box `width` pixels wide (frame
+    // included), no more than `limit` pixels.
+    int heightForAllRows(int width, int limit) const;
 
     // Where the caret is drawn, in viewport coordinates.
     QRect cursorRect() const;

@@ -1,11 +1,10 @@
-// The window's controls, their places as the window resizes, and what every command shares.
+// The window's controls, and what every command shares.
 #include "Unit1.h"
 
 #include <exception>
 
-#include <QFontDatabase>
-#include <QPalette>
 #include <QPushButton>
+#include <QSplitter>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -15,25 +14,16 @@ namespace viewer {
 
 namespace {
 
-// The controls' places at the window's own size; resizing moves and stretches them from here.
-constexpr QRect kButton1Rect(8, 8, 75, 25);
-constexpr QRect kMemo1Rect(8, 40, 497, 65);
-constexpr QRect kMemo2Rect(8, 112, 497, 129);
-constexpr QRect kListBox1Rect(8, 248, 497, 65);
+// The least height the user can drag a control down to.
+constexpr int kMinControlHeight = 24;
 
-TextView* NewMemo(QWidget* parent, const char* name, const QRect& geometry)
+// The colours are the style's palette (text, base and selection), which are the form's black
+// on white in the default light palette and stay readable in a dark one.
+TextView* NewMemo(QWidget* parent, const char* name, const QString& accessibleName)
 {
     auto* memo = new TextView(parent);
     memo->setObjectName(QString::fromLatin1(name));
-    memo->setGeometry(geometry);
-    // The system's fixed-pitch font at 11 pixels stands in for the form's "Fixedsys".
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(11);
-    font.setKerning(false);
-    memo->setFont(font);
-    QPalette palette = memo->palette();
-    palette.setColor(QPalette::Text, Qt::black);
-    memo->setPalette(palette);
+    memo->setAccessibleName(accessibleName);
     memo->setPlainText(QString::fromLatin1(name));
     return memo;
 }
@@ -42,8 +32,9 @@ TextView* NewMemo(QWidget* parent, const char* name, const QRect& geometry)
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), Button1(new QPushButton(QStringLiteral("Open"), this)),
-      Memo1(NewMemo(this, "Memo1", kMemo1Rect)), Memo2(NewMemo(this, "Memo2", kMemo2Rect)),
-      ListBox1(new ListBox(this)),
+      Memo1(NewMemo(this, "Memo1", tr("Message header"))),
+      Memo2(NewMemo(this, "Memo2", tr("Message body"))), ListBox1(new ListBox(this)),
+      Splitter1(new QSplitter(Qt::Vertical, this)),
       OpenDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Open, this)),
       SaveDialog1(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Save, this)),
       FolderDialog(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Folder, this)),
@@ -56,18 +47,23 @@ TForm1::TForm1(QWidget* parent)
     // No layout: resizeEvent places the controls, from their places at this size.
     setGeometry(200, 108, kFormWidth, kFormHeight);
     setMinimumSize(kFormWidth, kFormHeight);
-    // The default sans-serif at 11 pixels stands in for the form's "MS Sans Serif".
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(11);
-    setFont(font);
     setAcceptDrops(true);
 
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(kButton1Rect);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    for (QWidget* control : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Memo2),
+                             static_cast<QWidget*>(ListBox1)}) {
+        Splitter1->addWidget(control);
+        // Down to a row or two, whatever the control's own hint.
+        control->setMinimumHeight(kMinControlHeight);
+    }
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { KeepUserSplit(); });
+
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(kListBox1Rect);
+    ListBox1->setAccessibleName(tr("Attachments"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setUniformItemSizes(true);
@@ -76,10 +72,11 @@ TForm1::TForm1(QWidget* parent)
     ListBox1->viewport()->installEventFilter(this);
     // Enter and the keyboard's menu key.
     ListBox1->installEventFilter(this);
+    ApplyFonts();
 
     AddShortcuts();
 
-    // A file dropped on a text box opens like one dropped on the window.
+    // A file dropped on a text box opens like one dropped on the window; Ctrl+wheel zooms.
     Memo1->viewport()->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
 
@@ -89,19 +86,6 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The text boxes and the list widen with the window; the body box takes the extra height,
-    // and the list keeps its height and its distance from the bottom edge.
-    const int wider = width() - kFormWidth;
-    const int taller = height() - kFormHeight;
-    Button1->setGeometry(kButton1Rect);
-    Memo1->setGeometry(kMemo1Rect.adjusted(0, 0, wider, 0));
-    Memo2->setGeometry(kMemo2Rect.adjusted(0, 0, wider, taller));
-    ListBox1->setGeometry(kListBox1Rect.adjusted(0, 0, wider, 0).translated(0, taller));
-}
 
 void TForm1::RunCommand(const std::function<void()>& command)
 {
@@ -126,6 +110,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ListBox1 && ListBoxEvent(event))
         return true;
     if ((watched == Memo1->viewport() || watched == Memo2->viewport()) && TextBoxDropEvent(event))
+        return true;
+    if ((watched == Memo1->viewport() || watched == Memo2->viewport() ||
+         watched == ListBox1->viewport()) &&
+        ZoomWheelEvent(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 // The viewer's main window: open a message file, read its decoded header values and body,
 // and save its attachments to files or open them in the desktop's applications. Its members
-// are defined by command: Unit1.cpp (the controls and their places), Unit1Open.cpp,
+// are defined by command: Unit1.cpp (the controls), Unit1Sizes.cpp (their sizes and the
+// zoom), Unit1Open.cpp,
 // Unit1Save.cpp, Unit1OpenAttachment.cpp, Unit1Keys.cpp (keys, the list's menu and tooltips)
 // and Unit1Drop.cpp.
 #pragma once
@@ -19,6 +20,7 @@
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QSplitter;
 
 namespace viewer {
 
@@ -33,6 +35,11 @@ QString WindowTitle(const std::string& fileName = {});
 inline constexpr int kFormWidth = 529;
 inline constexpr int kFormHeight = 350;
 
+// The zoom of the text boxes and the list, in percent: from 50 to 400 in steps of 10.
+inline constexpr int kZoomStep = 10;
+inline constexpr int kZoomMin = 50;
+inline constexpr int kZoomMax = 400;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -45,6 +52,8 @@ public:
     TextView* Memo1;
     TextView* Memo2;
     QListWidget* ListBox1;
+    // Holds Memo1, Memo2 and ListBox1, top to bottom, with a handle between each two.
+    QSplitter* Splitter1;
 
     mimedocs::TMimeDoc MimeDoc1;
     std::unique_ptr<FileDialog> OpenDialog1;
@@ -74,6 +83,10 @@ public:
     // Shows the message `text` (a whole message file's bytes) under the name `name`, as an
     // Open of a file of that name would.
     void OpenMessageText(std::string text, const std::string& name);
+    // The fonts of both text boxes and the list, in percent of their own size (100); kept to
+    // kZoomMin..kZoomMax.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int percent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,8 +104,15 @@ private:
     // Unit1OpenAttachment.cpp
     std::string OpenFolder();
     void OpenMessageWindow(const mimedocs::TAttachment& attachment, const std::string& name);
+    // Unit1Sizes.cpp
+    void ApplyFonts();
+    void PlaceControls();
+    void FitToContent();
+    void KeepUserSplit();
+    bool ZoomWheelEvent(QEvent* event);
     // Unit1Keys.cpp
     void AddShortcuts();
+    void ShowListMenuFromKeyboard();
     bool ListBoxEvent(QEvent* event);
     bool ListViewportEvent(QEvent* event);
     void ShowListMenu(QPoint globalPos, int row);
@@ -103,6 +123,12 @@ private:
     QString saveFolder_;
     // Attachments handed to other programs are written here; removed with the window.
     std::unique_ptr<PrivateFolder> openFolder_;
+    int zoom_ = 100;
+    // Wheel turns under one step, kept until they make one.
+    int wheelAngle_ = 0;
+    // The split the user chose by a handle, as shares of the height, until the next Open;
+    // empty while the sizes follow the content.
+    QList<double> userSplit_;
 };
 
 }  // namespace viewer

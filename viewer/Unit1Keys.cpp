@@ -48,6 +48,11 @@ void TForm1::AddShortcuts()
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { Button1Click(); });
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)},
                 [this] { close(); });
+    // Ctrl+= as well as Ctrl++: on most keyboards "+" takes Shift.
+    addShortcut({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                [this] { SetZoom(zoom_ + kZoomStep); });
+    addShortcut({QKeySequence(QKeySequence::ZoomOut)}, [this] { SetZoom(zoom_ - kZoomStep); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { SetZoom(100); });
 }
 
 QMenu* TForm1::NewListMenu(int row)
@@ -107,22 +112,32 @@ bool TForm1::ListViewportEvent(QEvent* event)
 bool TForm1::ListBoxEvent(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             ListBox1DblClick();
+            return true;
+        }
+        // Shift+F10 is the menu key's other form.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            ShowListMenuFromKeyboard();
             return true;
         }
     } else if (event->type() == QEvent::ContextMenu &&
                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        // From the keyboard: the menu of the selected item, shown over it.
-        const int row = SelectedIndex();
-        QListWidgetItem* item = ListBox1->item(row);
-        const QRect at =
-            item != nullptr ? ListBox1->visualItemRect(item) : ListBox1->viewport()->rect();
-        ShowListMenu(ListBox1->viewport()->mapToGlobal(at.center()), row);
+        ShowListMenuFromKeyboard();
         return true;
     }
     return false;
+}
+
+// From the keyboard: the menu of the selected item, shown over it.
+void TForm1::ShowListMenuFromKeyboard()
+{
+    const int row = SelectedIndex();
+    QListWidgetItem* item = ListBox1->item(row);
+    const QRect at =
+        item != nullptr ? ListBox1->visualItemRect(item) : ListBox1->viewport()->rect();
+    ShowListMenu(ListBox1->viewport()->mapToGlobal(at.center()), row);
 }
 
 }  // namespace viewer

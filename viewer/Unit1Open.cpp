@@ -84,6 +84,8 @@ void TForm1::ShowDocument()
         names.append(FromUtf8(mimedocs::DisplayText(entry)));
     ListBox1->clear();
     ListBox1->addItems(names);
+    // A new message: the sizes follow its content again.
+    FitToContent();
 }
 
 }  // namespace viewer

@@ -1,9 +1,11 @@
 // The keys, clicks, tooltips and context menu of the window and its list.
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include <QAction>
 #include <QApplication>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,9 @@ private slots:
     void focusIsVisible();
     void toolTip();
     void contextMenu();
+    void zoom_data();
+    void zoom();
+    void zoomByWheel();
 };
 
 void KeysTest::clickBelowItemsKeepsSelection()
@@ -199,6 +204,15 @@ void KeysTest::contextMenu()
     QVERIFY(menu != nullptr);
     QCOMPARE(texts(menu).size(), 3);
     menu->close();
+    // Shift+F10 is the menu key too, over the selected item.
+    h.form.ListBox1->setFocus();
+    QTest::keyClick(h.form.ListBox1, Qt::Key_F10, Qt::ShiftModifier);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(texts(menu).size(), 3);
+    const QRect over = h.form.ListBox1->visualItemRect(h.form.ListBox1->item(2));
+    QCOMPARE(menu->pos(), h.form.ListBox1->viewport()->mapToGlobal(over.center()));
+    menu->close();
 
     // Below the items: only Save All; on an empty list it is off.
     std::unique_ptr<QMenu> list(h.form.NewListMenu(-1));
@@ -219,6 +233,79 @@ void KeysTest::contextMenu()
     // Open, through the desktop seam.
     onItem->actions().at(0)->trigger();
     QCOMPARE(h.opened.size(), 1);
+}
+
+void KeysTest::zoom_data()
+{
+    // Keys pressed in a control, one after another, and the zoom after each.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("zooms");
+    const int plus = Qt::Key_Plus, equal = Qt::Key_Equal, minus = Qt::Key_Minus, zero = Qt::Key_0;
+    QTest::newRow("in and out in the body")
+        << "Memo2" << QList{plus, equal, minus, minus, minus, zero}
+        << QList{110, 120, 110, 100, 90, 100};
+    QTest::newRow("in the list") << "ListBox1" << QList{plus, plus} << QList{110, 120};
+    QTest::newRow("no smaller than half")
+        << "Memo1" << QList<int>(7, minus) << QList{90, 80, 70, 60, 50, 50, 50};
+    QTest::newRow("no larger than four times") << "Memo2" << QList<int>(32, plus) << [] {
+        QList<int> z;
+        for (int i = 1; i <= 32; ++i)
+            z.append(std::min(100 + 10 * i, 400));
+        return z;
+    }();
+}
+
+void KeysTest::zoom()
+{
+    QFETCH(QString, control);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, zooms);
+    Harness h;
+    QApplication::setActiveWindow(&h.form);
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    auto* target = h.form.findChild<QWidget*>(control);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QList<int> seen;
+    for (const int key : keys) {
+        QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        seen.append(h.form.Zoom());
+        // Both boxes and the list together, from the form's 11 pixels.
+        const int pixels = static_cast<int>(std::lround(11.0 * h.form.Zoom() / 100));
+        QCOMPARE(h.form.Memo1->font().pixelSize(), pixels);
+        QCOMPARE(h.form.Memo2->font().pixelSize(), pixels);
+        QCOMPARE(h.form.ListBox1->font().pixelSize(), pixels);
+    }
+    QCOMPARE(seen, zooms);
+    // The button keeps the form's size.
+    QCOMPARE(h.form.Button1->font().pixelSize(), 11);
+}
+
+void KeysTest::zoomByWheel()
+{
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    const int top = h.form.Memo2->firstVisibleRow();
+    const auto turn = [](QWidget* target, int angle, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    turn(h.form.Memo2->viewport(), 120, Qt::ControlModifier);
+    QCOMPARE(h.form.Zoom(), 110);
+    turn(h.form.ListBox1->viewport(), -240, Qt::ControlModifier);
+    QCOMPARE(h.form.Zoom(), 90);
+    // A touchpad's small turns add up to a step.
+    turn(h.form.Memo1->viewport(), 60, Qt::ControlModifier);
+    QCOMPARE(h.form.Zoom(), 90);
+    turn(h.form.Memo1->viewport(), 60, Qt::ControlModifier);
+    QCOMPARE(h.form.Zoom(), 100);
+    // Without Ctrl the wheel scrolls and leaves the zoom.
+    turn(h.form.Memo2->viewport(), -120, Qt::NoModifier);
+    QCOMPARE(h.form.Zoom(), 100);
+    QCOMPARE(h.form.Memo2->firstVisibleRow(), top);  // four lines fit: nothing to scroll
 }
 
 VIEWER_TEST_MAIN(KeysTest)
