@@ -128,7 +128,7 @@ void SetLimit(int resource, rlim_t value)
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(125);
     // The runner's own dispositions are not the child's concern.
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, options.pipeSignalIgnored ? SIG_IGN : SIG_DFL);
     SetLimit(RLIMIT_FSIZE, options.fileSize);
     SetLimit(RLIMIT_NOFILE, options.openFiles);
     ::execve(argv[0], argv, envp);
@@ -150,6 +150,10 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 ||
         ::pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (options.stdoutClosed) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");

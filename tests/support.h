@@ -89,6 +89,10 @@ struct ChildOptions {
     bool asNobody = false;
     // Standard output goes to this file instead of being captured.
     std::string stdoutPath;
+    // Standard output is a pipe whose reading end is closed before the child starts.
+    bool stdoutClosed = false;
+    // The child starts with SIGPIPE ignored, as some parents leave it, instead of the default.
+    bool pipeSignalIgnored = false;
     std::string input;
     rlim_t fileSize = RLIM_INFINITY;
     rlim_t openFiles = RLIM_INFINITY;

@@ -248,6 +248,31 @@ TEST(Mimedump, OutputThatCannotBeWrittenIsAnError)
     }
 }
 
+TEST(Mimedump, AClosedPipeEndsItAsItEndsCat)
+{
+    const std::vector<std::vector<std::string>> runs = {
+        {DataPath("dump-message.eml")},
+        {"--json", DataPath("dump-message.eml")},
+        {"--json", DataPath("dump-message.eml"), DataPath("dump-8bit.eml")},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        const std::string& mode = args.front();
+        testsupport::ChildOptions closed;
+        closed.stdoutClosed = true;
+        const Result killed = RunMimedump(args, closed);
+        EXPECT_EQ(killed.status, 128 + SIGPIPE) << mode;
+        EXPECT_EQ(killed.err, "") << mode;
+
+        closed.pipeSignalIgnored = true;
+        const Result failed = RunMimedump(args, closed);
+        EXPECT_EQ(failed.status, 1) << mode;
+        EXPECT_EQ(failed.err,
+                  "Erreur d'\xc3\xa9"
+                  "criture dans le flux\n")
+            << "the write error, never the open error";
+    }
+}
+
 TEST(Mimedump, ListingAndSavedNamesAgreeWithEveryFrontEnd)
 {
     const Result json = RunMimedump({"--json", DataPath("saved-names.eml")});
