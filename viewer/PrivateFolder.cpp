@@ -1,6 +1,8 @@
 #include "PrivateFolder.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <dirent.h>
@@ -52,6 +54,16 @@ bool IsPrivateFolderName(const std::string& name, const std::string& prefix)
 }
 
 }  // namespace
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    struct stat st {};
+    if (folder != nullptr && folder[0] == '/' && ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::access(folder, W_OK | X_OK) == 0)
+        return folder;
+    return P_tmpdir;
+}
 
 PrivateFolder::PrivateFolder(const std::string& parent, const std::string& prefix)
 {

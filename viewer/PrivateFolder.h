@@ -26,6 +26,11 @@ private:
     mimedocs::FileDescriptor lock_;
 };
 
+// The folder temporary files go into: TMPDIR when it names a folder this user may write into
+// and enter by an absolute path, else the system's default (P_tmpdir, /tmp); never the current
+// folder, which a missing, empty or relative TMPDIR would give.
+std::string TemporaryFolder();
+
 // The name of the lock file in each private folder.
 inline constexpr const char* kPrivateFolderLock = ".lock";
 

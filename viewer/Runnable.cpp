@@ -29,7 +29,24 @@ QString RunnableType(const QString& fileName, const QByteArray& content)
         "application/vnd.flatpak.ref",
         "application/vnd.snap",
         "application/vnd.appimage",
+        "application/x-java-archive",  // run by java -jar, which desktops bind to it
+        "application/x-java-jnlp-file",
+        "text/x-ms-regedit",  // merged into the Windows registry when opened
     };
+    // Names that Windows, Wine or Android run or install whatever Qt's database says of them
+    // (Debian's knows several of them by no type at all).
+    static const std::array kRunnableExtensions = {
+        ".bat", ".cmd", ".com", ".pif",  ".scr", ".lnk", ".hta",  ".wsf",
+        ".ps1", ".reg", ".jar", ".jnlp", ".pyw", ".apk", ".appx", ".msix",
+    };
+    for (const char* extension : kRunnableExtensions) {
+        if (fileName.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return QStringLiteral("*") + QLatin1String(extension);
+    }
+    // A script of any interpreter, "#!/usr/bin/env -S ..." included, runs once marked
+    // executable.
+    if (content.startsWith("#!"))
+        return QStringLiteral("#!");
     const QMimeDatabase database;
     // By name and by content each: a program named "report.pdf" is still a program; and by
     // every type a name may have.

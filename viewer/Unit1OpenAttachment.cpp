@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -20,9 +19,8 @@ namespace viewer {
 std::string TForm1::OpenFolder()
 {
     if (!openFolder_)
-        openFolder_ =
-            std::make_unique<PrivateFolder>(ToFileSystemName(QDir::tempPath()),
-                                            ToFileSystemName(QCoreApplication::applicationName()));
+        openFolder_ = std::make_unique<PrivateFolder>(
+            TemporaryFolder(), ToFileSystemName(QCoreApplication::applicationName()));
     return openFolder_->Path();
 }
 

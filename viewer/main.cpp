@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QTimer>
 
@@ -55,7 +54,7 @@ int main(int argc, char* argv[])
     }
 
     // What earlier runs that were killed left in the temporary folder goes first.
-    viewer::RemoveStalePrivateFolders(viewer::ToFileSystemName(QDir::tempPath()),
+    viewer::RemoveStalePrivateFolders(viewer::TemporaryFolder(),
                                       viewer::ToFileSystemName(QApplication::applicationName()));
     viewer::QuitOnTerminationSignals();
     viewer::TForm1 Form1;

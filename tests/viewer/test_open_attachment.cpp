@@ -1,5 +1,6 @@
 // Open of an attachment in the desktop's application, and the question before a runnable one.
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -60,6 +61,7 @@ private slots:
     void openAskedBeforeRunnable_data();
     void openAskedBeforeRunnable();
     void confirmationDefaultsToNo();
+    void unusableTemporaryFolderFallsBackToTheSystemOne();
     void attachedMessageOpensInANewWindow();
     void staleFoldersRemovedAtStart();
     void signalRemovesTheFolder_data();
@@ -132,6 +134,18 @@ void OpenAttachmentTest::openAskedBeforeRunnable_data()
     QTest::newRow("Debian package")
         << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
     QTest::newRow("Python") << "run.py" << QByteArray("print('hi')\n") << true;
+    // What Windows, Wine, Java or Android run or install, by name whatever the bytes, and a
+    // script of any interpreter.
+    for (const char* runnable :
+         {"run.bat", "RUN.CMD", "link.lnk", "app.jar", "start.jnlp", "setup.ps1", "page.hta",
+          "job.wsf", "keys.reg", "saver.scr", "old.pif", "tool.com", "gui.pyw", "app.apk",
+          "app.appx", "app.msix"})
+        QTest::newRow(runnable) << runnable << QByteArray("plain words\n") << true;
+    QTest::newRow("env -S script")
+        << "notes.txt" << QByteArray("#!/usr/bin/env -S python3 -u\nprint(1)\n") << true;
+    QTest::newRow("odd interpreter") << "data" << QByteArray("#!/opt/x/bin/run\n") << true;
+    QTest::newRow("comment") << "notes.txt" << QByteArray("# not a script\n") << false;
+    QTest::newRow("look-alike") << "combat.txt" << QByteArray("words\n") << false;
     QTest::newRow("PDF") << "report.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\n") << false;
     QTest::newRow("PNG") << "photo.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) << false;
     QTest::newRow("HTML") << "page.html" << QByteArray("<html><body>hi</body></html>\n") << false;
@@ -180,6 +194,37 @@ void OpenAttachmentTest::openAskedBeforeRunnable()
     QCOMPARE(h.opened.size(), 1);
     QCOMPARE(ReadBytes(h.opened.first().toLocalFile()), content);
     QCOMPARE(h.errors, QStringList());
+}
+
+// A TMPDIR that is missing, a file, relative or empty: the private folder goes into the
+// system's temporary folder, never into the current one.
+void OpenAttachmentTest::unusableTemporaryFolderFallsBackToTheSystemOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a-file"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString current = QDir::currentPath();
+    const QString here = dir.filePath(QStringLiteral("here"));
+    QVERIFY(QDir().mkdir(here));
+    QVERIFY(QDir::setCurrent(here));
+    for (const QString& tmpdir : {dir.filePath(QStringLiteral("missing")), file,
+                                  QStringLiteral("relative"), QStringLiteral(".")}) {
+        const TemporaryFolder folder(tmpdir);
+        Harness h;
+        h.Open(DataFile("report.eml"));
+        h.ClickRow(0);
+        h.form.OpenAttachment();
+        QCOMPARE(h.errors, QStringList());
+        QCOMPARE(h.opened.size(), 1);
+        const QFileInfo opened(h.opened.first().toLocalFile());
+        QCOMPARE(QFileInfo(opened.absolutePath()).absolutePath(), QStringLiteral(P_tmpdir));
+        QCOMPARE(Entries(here), QStringList());
+    }
+    QVERIFY(QDir::setCurrent(current));
 }
 
 void OpenAttachmentTest::confirmationDefaultsToNo()
