@@ -3,12 +3,15 @@
 
 #include <exception>
 
+#include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QDesktopServices>
 #include <QUrl>
 
 #include "ListBox.h"
+#include "MailboxFile.h"
 
 namespace viewer {
 
@@ -75,6 +78,7 @@ TForm1::TForm1(QWidget* parent)
     ApplyFonts();
 
     AddShortcuts();
+    AddMailboxControls();
 
     // A file dropped on a text box opens like one dropped on the window; Ctrl+wheel zooms.
     Memo1->viewport()->installEventFilter(this);
@@ -82,7 +86,9 @@ TForm1::TForm1(QWidget* parent)
 
     setTabOrder(Memo1, ListBox1);
     setTabOrder(ListBox1, Button1);
-    setTabOrder(Button1, Memo2);
+    setTabOrder(Button1, PreviousButton);
+    setTabOrder(PreviousButton, NextButton);
+    setTabOrder(NextButton, Memo2);
 }
 
 TForm1::~TForm1() = default;

@@ -2,10 +2,11 @@
 // and save its attachments to files or open them in the desktop's applications. Its members
 // are defined by command: Unit1.cpp (the controls), Unit1Sizes.cpp (their sizes and the
 // zoom), Unit1Open.cpp,
-// Unit1Save.cpp, Unit1OpenAttachment.cpp, Unit1Keys.cpp (keys, the list's menu and tooltips)
-// and Unit1Drop.cpp.
+// Unit1Save.cpp, Unit1OpenAttachment.cpp, Unit1Keys.cpp (keys, the list's menu and tooltips),
+// Unit1Drop.cpp and Unit1Mailbox.cpp (the messages of an mbox or a Maildir, one at a time).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,10 +18,16 @@
 #include "PrivateFolder.h"
 #include "TextView.h"
 
+class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
+
+namespace mimedocs {
+class MailboxFile;
+}
 
 namespace viewer {
 
@@ -54,6 +61,11 @@ public:
     QListWidget* ListBox1;
     // Holds Memo1, Memo2 and ListBox1, top to bottom, with a handle between each two.
     QSplitter* Splitter1;
+    // Beside Open, shown while a mailbox of several messages is open: the message shown
+    // ("2 / 40") and the buttons to the one before and after it.
+    QPushButton* PreviousButton;
+    QLabel* MessageNumber;
+    QPushButton* NextButton;
 
     mimedocs::TMimeDoc MimeDoc1;
     std::unique_ptr<FileDialog> OpenDialog1;
@@ -65,6 +77,11 @@ public:
     // Asked before an attachment the desktop could run as a program is opened.
     Confirmation Confirm;
     OpenWithDesktop OpenWith;
+    // Told how far the index of a mailbox has come (bytes of an mbox, files of a Maildir) while
+    // it takes long; false cancels the open. By default a progress dialog with Cancel.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> IndexProgress;
+    // How long an index runs before IndexProgress is told.
+    int IndexProgressDelayMs = 300;
 
     // Open: run OpenDialog1 and show the chosen message.
     void Button1Click();
@@ -87,6 +104,10 @@ public:
     // kZoomMin..kZoomMax.
     int Zoom() const { return zoom_; }
     void SetZoom(int percent);
+    // The message before or after the one shown, in the open mailbox (Ctrl+Page Up, Ctrl+Page
+    // Down); nothing at either end.
+    void PreviousMessage();
+    void NextMessage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,7 +121,20 @@ private:
     int SelectedIndex() const;
     // Unit1Open.cpp
     void Open(const std::string& fileName);
+    // Runs `load`, which fills MimeDoc1 from `fileName`, then shows what the document holds
+    // under that name; a file that was not read leaves the document and the controls as they
+    // were.
+    void LoadAndShow(const std::string& fileName, const std::function<void()>& load);
     void ShowDocument();
+    // Unit1Mailbox.cpp
+    void AddMailboxControls();
+    // Opens `fileName` if it is a mailbox (false otherwise): indexed once, then its first
+    // message shown. A cancelled index leaves the window as it was.
+    bool OpenMailbox(const std::string& fileName);
+    bool IndexMailbox(mimedocs::MailboxFile& mailbox);
+    bool ShowIndexProgress(std::uint64_t done, std::uint64_t total);
+    void ShowMessage(std::size_t index);
+    void CloseMailbox();
     // Unit1OpenAttachment.cpp
     std::string OpenFolder();
     void OpenMessageWindow(const mimedocs::TAttachment& attachment, const std::string& name);
@@ -129,6 +163,10 @@ private:
     // The split the user chose by a handle, as shares of the height, until the next Open;
     // empty while the sizes follow the content.
     QList<double> userSplit_;
+    // The mailbox open, if it holds several messages, and the one shown (from 0).
+    std::unique_ptr<mimedocs::MailboxFile> mailbox_;
+    std::size_t shown_ = 0;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace viewer

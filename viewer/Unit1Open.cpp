@@ -39,10 +39,19 @@ void TForm1::OpenFile(const std::string& fileName)
 void TForm1::Open(const std::string& fileName)
 {
     const WaitCursor wait;
+    if (OpenMailbox(fileName))
+        return;
+    // The window must not hang on a FIFO without a writer or a silent pipe; a command-line
+    // tool, like cat, may wait.
+    LoadAndShow(fileName,
+                [&] { MimeDoc1.Source().LoadFromFile(fileName, mimedocs::Waiting::Bounded); });
+    CloseMailbox();
+}
+
+void TForm1::LoadAndShow(const std::string& fileName, const std::function<void()>& load)
+{
     try {
-        // The window must not hang on a FIFO without a writer or a silent pipe; a command-line
-        // tool, like cat, may wait.
-        MimeDoc1.Source().LoadFromFile(fileName, mimedocs::Waiting::Bounded);
+        load();
     } catch (const mimedocs::EFOpenError&) {
         // The file was not read: the document and the controls stay as they were.
         throw;
@@ -70,6 +79,7 @@ void TForm1::OpenMessageText(std::string text, const std::string& name)
         }
         ShowDocument();
         setWindowTitle(WindowTitle(name));
+        CloseMailbox();
     });
 }
 

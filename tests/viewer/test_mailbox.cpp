@@ -1,0 +1,226 @@
+// Mailboxes in the window: an mbox or a Maildir opens on its first message with "1 / N",
+// Previous and Next (and Ctrl+Page Down, Ctrl+Page Up) move through it, and every command
+// works on the message shown; a long index can be cancelled; a mailbox is never written.
+#include <filesystem>
+#include <string>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ViewerHarness.h"
+
+using namespace viewer_test;
+
+namespace {
+
+const std::string kArchive = SharedDataFile("mailbox-list-archive.mbox");
+
+QString Subject(const Harness& h)
+{
+    for (const QString& line : h.form.Memo1->toPlainText().split(u'\n'))
+        if (line.startsWith(QStringLiteral("SUBJECT=")))
+            return line.mid(8);
+    return {};
+}
+
+// What the top row says: the message's number, and which buttons may be pressed.
+QString Navigation(const Harness& h)
+{
+    if (!h.form.MessageNumber->isVisible())
+        return QStringLiteral("hidden");
+    return h.form.MessageNumber->text() + (h.form.PreviousButton->isEnabled() ? " <" : "") +
+           (h.form.NextButton->isEnabled() ? " >" : "");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class MailboxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buttonsAndKeysMoveThroughTheMessages();
+    void commandsWorkOnTheMessageShown();
+    void aPlainFileOrOneMessageHidesTheNavigation();
+    void maildirAndAMessageThatVanished();
+    void aLongIndexShowsProgressAndCanBeCancelled();
+};
+
+void MailboxTest::buttonsAndKeysMoveThroughTheMessages()
+{
+    const QByteArray before = ReadBytes(Utf8(kArchive));
+    const QDateTime modified = QFileInfo(Utf8(kArchive)).lastModified();
+    Harness h;
+    QApplication::setActiveWindow(&h.form);
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    h.Open(kArchive);
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QCOMPARE(Subject(h), QStringLiteral("Release notes for 2.4"));
+    // Beside Open, in the top row.
+    QCOMPARE(h.form.PreviousButton->geometry().top(), h.form.Button1->geometry().top());
+    QVERIFY(h.form.PreviousButton->geometry().left() > h.form.Button1->geometry().right());
+    QVERIFY(h.form.MessageNumber->geometry().left() > h.form.PreviousButton->geometry().right());
+    QVERIFY(h.form.NextButton->geometry().left() > h.form.MessageNumber->geometry().right());
+
+    h.form.NextButton->click();
+    QCOMPARE(Navigation(h), QStringLiteral("2 / 3 < >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("minutes.pdf")});
+    // The keys work wherever the focus is, a text box included.
+    h.form.Memo2->setFocus();
+    QTest::keyClick(h.form.Memo2, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(Navigation(h), QStringLiteral("3 / 3 <"));
+    QCOMPARE(Subject(h), QStringLiteral("Re: Release notes for 2.4"));
+    QCOMPARE(h.Items(), QStringList());
+    QTest::keyClick(h.form.Memo2, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(Navigation(h), QStringLiteral("3 / 3 <"));
+    QTest::keyClick(&h.form, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(&h.form, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QTest::keyClick(&h.form, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QVERIFY(h.form.Memo2->toPlainText().contains(QStringLiteral("\nFrom the changelog alone")));
+    QCOMPARE(h.errors, QStringList());
+
+    QCOMPARE(ReadBytes(Utf8(kArchive)), before);
+    QCOMPARE(QFileInfo(Utf8(kArchive)).lastModified(), modified);
+}
+
+void MailboxTest::commandsWorkOnTheMessageShown()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    h.Open(kArchive);
+    h.form.NextMessage();
+    const QByteArray pdf("%PDF-1.4\n% minutes of the meeting\n");
+
+    h.save.answers.push_back(dir.filePath(QStringLiteral("saved.pdf")));
+    h.DoubleClickRow(0);
+    QCOMPARE(h.save.proposed, QStringList{QStringLiteral("minutes.pdf")});
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("saved.pdf"))), pdf);
+
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("all")));
+    h.folder.answers.push_back(dir.filePath(QStringLiteral("all")));
+    h.form.SaveAllAttachments();
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("all/minutes.pdf"))), pdf);
+
+    h.ClickRow(0);
+    h.form.OpenAttachment();
+    QCOMPARE(h.opened.size(), 1);
+    QCOMPARE(ReadBytes(h.opened.first().toLocalFile()), pdf);
+    QCOMPARE(h.errors, QStringList());
+
+    // Open replaces the mailbox with what it opens.
+    h.Open(DataFile("report.eml"));
+    QCOMPARE(Navigation(h), QStringLiteral("hidden"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+    h.form.PreviousMessage();
+    h.form.NextMessage();
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+}
+
+void MailboxTest::aPlainFileOrOneMessageHidesTheNavigation()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray message = ReadBytes(Utf8(DataFile("report.eml")));
+    WriteBytes(dir.filePath(QStringLiteral("one.mbox")),
+               "From anna@example.org Tue Apr  2 07:30:00 2024\n" + message + "\n");
+    Harness h;
+    h.Open(kArchive);
+    h.Open(Bytes(dir.filePath(QStringLiteral("one.mbox"))));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("hidden"));
+    const QString header = h.form.Memo1->toPlainText();
+    QVERIFY2(header.startsWith(kReportHeaderStart), qPrintable(header));
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+
+    // A file that cannot be opened leaves the mailbox as it was.
+    h.Open(kArchive);
+    h.form.NextMessage();
+    h.Open(DataFile("missing.eml"));
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(Navigation(h), QStringLiteral("2 / 3 < >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("minutes.pdf")});
+}
+
+void MailboxTest::maildirAndAMessageThatVanished()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir maildir(dir.path());
+    for (const char* folder : {"cur", "new", "tmp"})
+        QVERIFY(maildir.mkdir(QString::fromLatin1(folder)));
+    const QByteArray report = ReadBytes(Utf8(DataFile("report.eml")));
+    const QByteArray second = ReadBytes(Utf8(DataFile("second.eml")));
+    WriteBytes(dir.filePath(QStringLiteral("cur/1711000000.M1P1.host:2,S")), report);
+    WriteBytes(dir.filePath(QStringLiteral("new/1712000000.M2P1.host")), second);
+    WriteBytes(dir.filePath(QStringLiteral("new/1713000000.M3P1.host")), report);
+    Harness h;
+    h.Open(Bytes(dir.path()));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("new/1712000000.M2P1.host"))));
+    h.form.NextMessage();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY2(h.errors.first().contains(QStringLiteral("1712000000.M2P1.host")),
+             qPrintable(h.errors.first()));
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+}
+
+void MailboxTest::aLongIndexShowsProgressAndCanBeCancelled()
+{
+    QList<std::uint64_t> told;
+    Harness h;
+    h.form.IndexProgressDelayMs = 0;
+    h.form.IndexProgress = [&](std::uint64_t done, std::uint64_t total) {
+        told.append(done);
+        told.append(total);
+        return true;
+    };
+    h.Open(kArchive);
+    const auto size = static_cast<std::uint64_t>(QFileInfo(Utf8(kArchive)).size());
+    QCOMPARE(told.size(), 6);
+    QCOMPARE(told.last(), size);
+    QVERIFY(told[0] < told[2] && told[2] < told[4] && told[4] == size);
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+
+    // Cancelled, the open leaves the window as it was.
+    h.Open(DataFile("report.eml"));
+    h.form.IndexProgress = [](std::uint64_t, std::uint64_t) { return false; };
+    h.Open(kArchive);
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("hidden"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+
+    // The window's own progress dialog, cancelled as it shows.
+    Harness own;
+    own.form.IndexProgressDelayMs = 0;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = own.form.findChild<QProgressDialog*>();
+        QVERIFY(dialog != nullptr);
+        shown = true;
+        dialog->cancel();
+    });
+    own.Open(kArchive);
+    QVERIFY(shown);
+    QCOMPARE(Navigation(own), QStringLiteral("hidden"));
+    QVERIFY(own.form.findChild<QProgressDialog*>() == nullptr);
+}
+
+VIEWER_TEST_MAIN(MailboxTest)
+#include "test_mailbox.moc"

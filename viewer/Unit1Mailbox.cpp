@@ -1,0 +1,151 @@
+// Mailboxes: an mbox file or a Maildir folder opens on its first message, with its number and
+// Previous and Next beside Open. The mailbox is indexed once, in one pass; only the message
+// shown is read and parsed, and the mailbox is never written.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "MailboxFile.h"
+#include "Unit1.h"
+
+namespace viewer {
+
+namespace {
+
+// Beside Open, in the top row.
+constexpr QRect kPreviousRect(91, 8, 75, 25);
+constexpr QRect kMessageNumberRect(170, 8, 90, 25);
+constexpr QRect kNextRect(264, 8, 75, 25);
+
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+void TForm1::AddMailboxControls()
+{
+    PreviousButton = new QPushButton(tr("Previous"), this);
+    PreviousButton->setObjectName(QStringLiteral("PreviousButton"));
+    PreviousButton->setGeometry(kPreviousRect);
+    connect(PreviousButton, &QPushButton::clicked, this, [this] { PreviousMessage(); });
+    MessageNumber = new QLabel(this);
+    MessageNumber->setObjectName(QStringLiteral("MessageNumber"));
+    MessageNumber->setGeometry(kMessageNumberRect);
+    MessageNumber->setAlignment(Qt::AlignCenter);
+    NextButton = new QPushButton(tr("Next"), this);
+    NextButton->setObjectName(QStringLiteral("NextButton"));
+    NextButton->setGeometry(kNextRect);
+    connect(NextButton, &QPushButton::clicked, this, [this] { NextMessage(); });
+    for (QWidget* control :
+         {static_cast<QWidget*>(PreviousButton), static_cast<QWidget*>(MessageNumber),
+          static_cast<QWidget*>(NextButton)})
+        control->hide();
+
+    const auto addShortcut = [this](QKeySequence key, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextMessage(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { PreviousMessage(); });
+
+    IndexProgress = [this](std::uint64_t done, std::uint64_t total) {
+        return ShowIndexProgress(done, total);
+    };
+}
+
+bool TForm1::ShowIndexProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (!progress_) {
+        progress_ = std::make_unique<QProgressDialog>(tr("Reading the mailbox..."), tr("Cancel"), 0,
+                                                      kProgressSteps, this);
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setMinimumDuration(0);
+    }
+    const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
+    progress_->setValue(static_cast<int>(part * kProgressSteps));
+    QApplication::processEvents();
+    return !progress_->wasCanceled();
+}
+
+bool TForm1::IndexMailbox(mimedocs::MailboxFile& mailbox)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool going = true;
+    while (going && mailbox.IndexNext())
+        if (timer.elapsed() >= IndexProgressDelayMs)
+            going = IndexProgress(mailbox.IndexedAmount(), mailbox.TotalAmount());
+    progress_.reset();
+    return going;
+}
+
+bool TForm1::OpenMailbox(const std::string& fileName)
+{
+    auto mailbox = std::make_unique<mimedocs::MailboxFile>(fileName, mimedocs::Waiting::Bounded);
+    if (!mailbox->IsMailbox())
+        return false;
+    if (!IndexMailbox(*mailbox))
+        return true;
+    if (mailbox->Count() == 0) {
+        LoadAndShow(fileName, [this] { MimeDoc1.Source().Clear(); });
+        CloseMailbox();
+        return true;
+    }
+    // The first message is read before the window takes the mailbox: one that cannot be
+    // read leaves the window as it was.
+    const mimedocs::MailboxMessage first = mailbox->Message(0);
+    LoadAndShow(fileName, [&] { mailbox->Load(first, MimeDoc1.Source()); });
+    if (mailbox->Count() == 1) {
+        // A mailbox of one message shows as a file of that message.
+        CloseMailbox();
+        return true;
+    }
+    mailbox_ = std::move(mailbox);
+    shown_ = 0;
+    ShowMessage(0);
+    return true;
+}
+
+void TForm1::ShowMessage(std::size_t index)
+{
+    if (index != shown_)
+        LoadAndShow(mailbox_->Path(),
+                    [&] { mailbox_->Load(mailbox_->Message(index), MimeDoc1.Source()); });
+    shown_ = index;
+    MessageNumber->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(mailbox_->Count()));
+    PreviousButton->setEnabled(index > 0);
+    NextButton->setEnabled(index + 1 < mailbox_->Count());
+    PreviousButton->show();
+    MessageNumber->show();
+    NextButton->show();
+}
+
+void TForm1::CloseMailbox()
+{
+    mailbox_.reset();
+    PreviousButton->hide();
+    MessageNumber->hide();
+    NextButton->hide();
+}
+
+void TForm1::PreviousMessage()
+{
+    RunCommand([this] {
+        if (mailbox_ && shown_ > 0)
+            ShowMessage(shown_ - 1);
+    });
+}
+
+void TForm1::NextMessage()
+{
+    RunCommand([this] {
+        if (mailbox_ && shown_ + 1 < mailbox_->Count())
+            ShowMessage(shown_ + 1);
+    });
+}
+
+}  // namespace viewer
