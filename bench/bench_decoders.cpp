@@ -49,7 +49,7 @@ void BM_Base64StepLines(benchmark::State& state)
         std::string out;
         Base64State st;
         for (const auto& line : input.lines)
-            DecodeBase64Append(line, out, st);
+            DecodeAppend<Base64Codec>(line, out, st);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -66,7 +66,7 @@ void BM_Base64StepLinesReserved(benchmark::State& state)
         out.reserve(Base64DecodedBound(input.bytes, Base64State{}));
         Base64State st;
         for (const auto& line : input.lines)
-            DecodeBase64Append(line, out, st);
+            DecodeAppend<Base64Codec>(line, out, st);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -79,10 +79,10 @@ void BM_Base64LinesInto(benchmark::State& state)
 {
     static const Lines input = Base64Lines(kPayload);
     static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(Base64DecodedBound(views), '\0');
+    std::string out(DecodedBound<Base64Codec>(views), '\0');
     for (auto _ : state) {
         Base64State st;
-        benchmark::DoNotOptimize(DecodeBase64LinesInto(views, out.data(), st));
+        benchmark::DoNotOptimize(DecodeLinesInto<Base64Codec>(views, out.data(), st));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
@@ -111,7 +111,7 @@ void BM_QuotedPrintableLines(benchmark::State& state)
     for (auto _ : state) {
         std::string out;
         for (const auto& line : input.lines)
-            DecodeQuotedPrintableAppend(line, out);
+            DecodeAppend<QuotedPrintableCodec>(line, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -123,9 +123,9 @@ void BM_QuotedPrintableLinesInto(benchmark::State& state)
 {
     static const Lines input = QuotedPrintableLines(kPayload);
     static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(QuotedPrintableDecodedBound(views), '\0');
+    std::string out(DecodedBound<QuotedPrintableCodec>(views), '\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeQuotedPrintableLinesInto(views, out.data()));
+        benchmark::DoNotOptimize(DecodeLinesInto<QuotedPrintableCodec>(views, out.data()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
@@ -135,9 +135,9 @@ void BM_QuotedPrintableFrenchLinesInto(benchmark::State& state)
 {
     static const Lines input = Lines(bench::QuotedPrintableLines(bench::FrenchText(kPayload, 6)));
     static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(QuotedPrintableDecodedBound(views), '\0');
+    std::string out(DecodedBound<QuotedPrintableCodec>(views), '\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeQuotedPrintableLinesInto(views, out.data()));
+        benchmark::DoNotOptimize(DecodeLinesInto<QuotedPrintableCodec>(views, out.data()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_QuotedPrintableFrenchLinesInto)->Unit(benchmark::kMillisecond);
@@ -148,7 +148,7 @@ void BM_UULines(benchmark::State& state)
     for (auto _ : state) {
         std::string out;
         for (const auto& line : input.lines)
-            DecodeUULineAppend(line, out);
+            DecodeAppend<UUCodec>(line, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
@@ -160,9 +160,10 @@ void BM_UULinesInto(benchmark::State& state)
     static const Lines input = UULines(kPayload);
     std::string out(kPayload + 64, '\0');
     for (auto _ : state) {
+        NoState none;
         char* dst = out.data();
         for (const auto& line : input.lines)
-            dst = DecodeUULineInto(line, dst);
+            dst = UUCodec::Into(line, dst, none);
         benchmark::DoNotOptimize(dst);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));

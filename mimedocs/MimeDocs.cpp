@@ -1,7 +1,6 @@
 #include "MimeDocs.h"
 
-#include "HeaderFields.h"
-#include "classlib/MimeTable.h"
+#include "parse/Parse.h"
 
 namespace mimedocs {
 
@@ -45,40 +44,17 @@ TAttachment& TMimeDoc::NewAttachment(std::string contentType, std::string fileNa
     return *records_.back();
 }
 
+void TMimeDoc::ListAttachment(TAttachment& record)
+{
+    attachments_.AddObject(record.DisplayName(), &record);
+}
+
 void TMimeDoc::ParseSource()
 {
     header_.Clear();
     body_.Clear();
     ClearAttachments();
-
-    const Lines lines = source_.Lines();
-    std::vector<std::string_view> headerLines;
-    HeaderFieldScan fields(header_);
-    std::size_t bodyStart = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (fields.Take(line))
-            continue;
-        if (line.empty()) {
-            bodyStart = i + 1;
-            break;
-        }
-        headerLines.push_back(line);
-    }
-    fields.Finish();
-    ParseEntity(headerLines, lines.subspan(bodyStart), 0);
-}
-
-std::string TAttachment::DisplayName() const
-{
-    if (!FileName.empty())
-        return FileName;
-    return "*." + ExtensionForContentType(ContentType);
-}
-
-std::string ExtensionForContentType(std::string_view contentType)
-{
-    return MimeTypeExtension(contentType);
+    Parse(source_.Lines(), *this);
 }
 
 }  // namespace mimedocs

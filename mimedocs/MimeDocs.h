@@ -3,7 +3,6 @@
 // the whole message again.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,37 +12,14 @@
 #include "classlib/Errors.h"
 #include "classlib/MemoryStream.h"
 #include "classlib/StringList.h"
-#include "decoders/Charset.h"
 #include "decoders/Lines.h"
+#include "parse/MessageSink.h"
 
 namespace mimedocs {
 
-// Content-Transfer-Encoding of an entity.
-enum TransferEncoding : std::uint8_t {
-    encNone = 0,
-    encBase64 = 1,
-    encQuotedPrintable = 2,
-    encUUEncode = 3,
-};
-
-// One decoded attachment.
-class TAttachment : public TObject {
-public:
-    MemoryStream Data;
-    std::string ContentType;  // upper-cased, without parameters; empty for embedded uuencode
-    std::string FileName;     // the name to offer when saving; may be empty
-
-    // FileName, or "*." followed by the extension registered for ContentType.
-    std::string DisplayName() const;
-};
-
-// "." and the first extension the MIME database lists for the type, or empty.
-std::string ExtensionForContentType(std::string_view contentType);
-
-// The value of the first "name=" parameter of a header line (quotes removed), or empty.
-std::string ExtractName(std::string_view line);
-
-class TMimeDoc {
+// The façade over the parser (parse/Parse.h): the message as lists, parsed again whenever
+// Source changes.
+class TMimeDoc : private MessageSink {
 public:
     using Lines = mimedocs::Lines;
 
@@ -76,14 +52,12 @@ public:
     void ParseSource();
 
 private:
-    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
-                     std::string_view defaultType = "TEXT/PLAIN");
-    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
-                        std::string_view partType);
-    void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,
-                       Lines bodyLines);
-    void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
-    TAttachment& NewAttachment(std::string contentType, std::string fileName);
+    // The parse's sink: the lists below.
+    StringList& HeaderValues() override { return header_; }
+    void AddBody(std::string_view line) override { body_.Add(line); }
+    void AddBodyOwned(std::string&& text) override { body_.AddOwned(std::move(text)); }
+    TAttachment& NewAttachment(std::string contentType, std::string fileName) override;
+    void ListAttachment(TAttachment& record) override;
 
     StringList source_;
     StringList header_;

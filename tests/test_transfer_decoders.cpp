@@ -9,6 +9,7 @@
 #include "decoders/Base64.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
+#include "parse/DecodeBody.h"
 #include "Encoders.h"
 
 using namespace mimedocs;
@@ -149,7 +150,7 @@ TEST(Base64, StepCarriesTheGroupAcrossCalls)
         Base64State state;
         std::string joined;
         for (const auto& p : c.pieces) {
-            DecodeBase64Append(p, out, state);
+            DecodeAppend<Base64Codec>(p, out, state);
             joined += p;
         }
         EXPECT_EQ(Visible(out), Visible(c.expected)) << "pieces of: " << Visible(joined);
@@ -160,10 +161,10 @@ TEST(Base64, StepAppendsAndLeavesStateAtGroupBoundary)
 {
     std::string out = "kept:";
     Base64State state;
-    DecodeBase64Append("Zm9vYg==", out, state);
+    DecodeAppend<Base64Codec>("Zm9vYg==", out, state);
     EXPECT_EQ(out, "kept:foob");
     EXPECT_EQ(state.count, 0);
-    DecodeBase64Append("Zm9", out, state);
+    DecodeAppend<Base64Codec>("Zm9", out, state);
     EXPECT_EQ(out, "kept:foobfo");
     EXPECT_EQ(state.count, 3);
 }
@@ -185,7 +186,7 @@ TEST(Base64, RoundTripLinesThroughStep)
             std::string out;
             Base64State state;
             for (const auto& line : SplitEvery(encoded, width))
-                DecodeBase64Append(line, out, state);
+                DecodeAppend<Base64Codec>(line, out, state);
             EXPECT_EQ(out, data) << "size " << size << ", lines of " << width;
         }
     }
@@ -198,8 +199,8 @@ TEST(Base64, EverySplitPointJoinsUp)
     for (std::size_t cut = 0; cut <= encoded.size(); ++cut) {
         std::string out;
         Base64State state;
-        DecodeBase64Append(std::string_view(encoded).substr(0, cut), out, state);
-        DecodeBase64Append(std::string_view(encoded).substr(cut), out, state);
+        DecodeAppend<Base64Codec>(std::string_view(encoded).substr(0, cut), out, state);
+        DecodeAppend<Base64Codec>(std::string_view(encoded).substr(cut), out, state);
         EXPECT_EQ(out, data) << "cut at " << cut;
     }
 }
@@ -215,7 +216,7 @@ TEST(Base64, StreamStaysWithinThreeQuartersOfItsLength)
         const char* const buffer = out.data();
         Base64State state;
         for (const auto& line : SplitEvery(encoded, width))
-            DecodeBase64Append(line, out, state);
+            DecodeAppend<Base64Codec>(line, out, state);
         EXPECT_EQ(out.size(), 3000u);
         EXPECT_EQ(out.data(), buffer) << "lines of " << width;
     }
@@ -243,9 +244,9 @@ TEST(Base64, AgreesWithCharacterByCharacterDecoding)
             std::swap(a, b);
         std::string out;
         Base64State state;
-        DecodeBase64Append(std::string_view(text).substr(0, a), out, state);
-        DecodeBase64Append(std::string_view(text).substr(a, b - a), out, state);
-        DecodeBase64Append(std::string_view(text).substr(b), out, state);
+        DecodeAppend<Base64Codec>(std::string_view(text).substr(0, a), out, state);
+        DecodeAppend<Base64Codec>(std::string_view(text).substr(a, b - a), out, state);
+        DecodeAppend<Base64Codec>(std::string_view(text).substr(b), out, state);
         EXPECT_EQ(out, expected) << Visible(text) << " cut at " << a << ", " << b;
     }
 }
@@ -274,11 +275,11 @@ TEST(Base64, IntoWritesWithinItsBound)
         for (std::size_t length = 0; length + carried <= 200; ++length) {
             Base64State state;
             std::string out;
-            DecodeBase64Append(std::string_view(encoded).substr(0, carried), out, state);
+            DecodeAppend<Base64Codec>(std::string_view(encoded).substr(0, carried), out, state);
             const std::string_view text = std::string_view(encoded).substr(carried, length);
             const std::size_t bound = Base64DecodedBound(text.size(), state);
             std::vector<char> buffer(bound);
-            const char* const stop = DecodeBase64Into(text, buffer.data(), state);
+            const char* const stop = Base64Codec::Into(text, buffer.data(), state);
             ASSERT_LE(static_cast<std::size_t>(stop - buffer.data()), bound);
             out.append(buffer.data(), static_cast<std::size_t>(stop - buffer.data()));
             EXPECT_EQ(out, ReferenceBase64(encoded.substr(0, carried + length)))
@@ -305,7 +306,7 @@ TEST(Base64, NoiseBetweenCharactersIsIgnored)
     std::string out;
     Base64State state;
     for (const auto& line : SplitEvery(noisy, 76))
-        DecodeBase64Append(line, out, state);
+        DecodeAppend<Base64Codec>(line, out, state);
     EXPECT_EQ(out, data);
 }
 
@@ -391,9 +392,9 @@ TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
 TEST(QuotedPrintable, LineAppends)
 {
     std::string out = "soft ";
-    DecodeQuotedPrintableAppend("break=", out);
-    DecodeQuotedPrintableAppend("joins =3D ok", out);
-    DecodeQuotedPrintableAppend("", out);
+    DecodeAppend<QuotedPrintableCodec>("break=", out);
+    DecodeAppend<QuotedPrintableCodec>("joins =3D ok", out);
+    DecodeAppend<QuotedPrintableCodec>("", out);
     EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
 }
 
@@ -416,9 +417,10 @@ TEST(QuotedPrintable, EntityAppendsAsItsLines)
         const std::vector<std::string_view> views(entity.begin(), entity.end());
         std::string expected = "before ";
         for (const auto& line : entity)
-            DecodeQuotedPrintableAppend(line, expected);
+            DecodeAppend<QuotedPrintableCodec>(line, expected);
         std::string out = "before ";
-        DecodeQuotedPrintableLinesAppend(views, out);
+        StringSink sink(out);
+        DecodeBody(encQuotedPrintable, views, sink);
         EXPECT_EQ(out, expected) << entity.size() << " lines";
     }
 }
@@ -450,7 +452,7 @@ TEST(QuotedPrintable, RoundTripRandomBytes)
 
     std::string out;
     for (const auto& line : lines)
-        DecodeQuotedPrintableAppend(line, out);
+        DecodeAppend<QuotedPrintableCodec>(line, out);
     EXPECT_EQ(out, data);
 }
 
@@ -533,8 +535,8 @@ TEST(UUEncode, RoundTripLines)
     for (char zero : {'`', ' '}) {
         std::string out = "kept:";
         for (std::size_t i = 0; i < data.size(); i += 45)
-            DecodeUULineAppend(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
-        DecodeUULineAppend(EncodeUULine("", zero), out);
+            DecodeAppend<UUCodec>(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
+        DecodeAppend<UUCodec>(EncodeUULine("", zero), out);
         EXPECT_EQ(out, "kept:" + data) << "zero as '" << zero << "'";
     }
     for (std::size_t len = 0; len <= 45; ++len)

@@ -162,7 +162,7 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
 
 }  // namespace
 
-char* DecodeBase64LinesInto(Lines lines, char* dst, Base64State& state)
+char* Base64Codec::LinesInto(Lines lines, char* dst, State& state)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(dst);
 #if defined(MIMEDOCS_BASE64_AVX2)
@@ -170,28 +170,6 @@ char* DecodeBase64LinesInto(Lines lines, char* dst, Base64State& state)
         return reinterpret_cast<char*>(DecodeLinesAvx2(lines, bytes, state));
 #endif
     return reinterpret_cast<char*>(DecodeLinesPortable(lines, bytes, state));
-}
-
-char* DecodeBase64Into(std::string_view text, char* dst, Base64State& state)
-{
-    return DecodeBase64LinesInto(Lines(&text, 1), dst, state);
-}
-
-void DecodeBase64Append(std::string_view text, std::string& out, Base64State& state)
-{
-    // A caller that reserved 3/4 of the stream up front never sees the result move.
-    const std::size_t start = out.size();
-    out.resize(start + Base64DecodedBound(text.size(), state));
-    char* const stop = DecodeBase64Into(text, out.data() + start, state);
-    out.resize(static_cast<std::size_t>(stop - out.data()));
-}
-
-std::string DecodeBase64(std::string_view text)
-{
-    std::string out;
-    Base64State state;
-    DecodeBase64Append(text, out, state);
-    return out;
 }
 
 }  // namespace mimedocs

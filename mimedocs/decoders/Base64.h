@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoders/Lines.h"
+#include "decoders/Codec.h"
 
 namespace mimedocs {
 
@@ -39,10 +39,6 @@ constexpr std::array<std::uint8_t, 256> BuildBase64Table()
 // Built at compile time, so it is complete before any decoding can run.
 inline constexpr std::array<std::uint8_t, 256> Base64DecodeTable = BuildBase64Table();
 
-// Appends the bytes of `text` to `out`, carrying partial groups over in `state`.
-// Characters outside the alphabet are skipped; "=" ends the current group.
-void DecodeBase64Append(std::string_view text, std::string& out, Base64State& state);
-
 // The most bytes `length` more characters can give after `state`. Summed over the steps of
 // a stream it never exceeds 3/4 of the stream's length, so a buffer of that size holds a
 // whole entity.
@@ -52,22 +48,27 @@ inline std::size_t Base64DecodedBound(std::size_t length, const Base64State& sta
     return (carried + length) * 3 / 4 - (carried > 0 ? carried - 1 : 0);
 }
 
-// The bound for an entity's lines decoded as one stream from a fresh state.
-inline std::size_t Base64DecodedBound(Lines lines)
-{
-    return Base64DecodedBound(TotalSize(lines), Base64State{});
-}
+// The codec (decoders/Codec.h gives its forms): characters outside the alphabet are skipped,
+// "=" ends the current group, and a group of four may run over a line end.
+struct Base64Codec {
+    using State = Base64State;
 
-// DecodeBase64Append into a buffer of the caller's: writes within
-// Base64DecodedBound(text.size(), state) bytes from `dst` and returns the end of the bytes
-// it gave.
-char* DecodeBase64Into(std::string_view text, char* dst, Base64State& state);
+    static std::size_t Bound(std::string_view text, const State& state)
+    {
+        return Base64DecodedBound(text.size(), state);
+    }
+    static std::size_t LinesBound(Lines lines, const State& state)
+    {
+        return Base64DecodedBound(TotalSize(lines), state);
+    }
+    // A whole entity without a call per line.
+    static char* LinesInto(Lines lines, char* dst, State& state);
+    static char* Into(std::string_view text, char* dst, State& state)
+    {
+        return LinesInto(Lines(&text, 1), dst, state);
+    }
+};
 
-// DecodeBase64Into over each of `lines` in turn, as one stream (a group of four may run over
-// a line end): for the body of an entity, without a call per line.
-char* DecodeBase64LinesInto(Lines lines, char* dst, Base64State& state);
-
-// One text on its own.
-std::string DecodeBase64(std::string_view text);
+inline std::string DecodeBase64(std::string_view text) { return Decode<Base64Codec>(text); }
 
 }  // namespace mimedocs

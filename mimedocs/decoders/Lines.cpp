@@ -1,7 +1,5 @@
 #include "decoders/Lines.h"
 
-#include <cstring>
-
 namespace mimedocs {
 
 std::size_t TotalSize(Lines lines)
@@ -10,18 +8,6 @@ std::size_t TotalSize(Lines lines)
     for (const auto line : lines)
         total += line.size();
     return total;
-}
-
-char* CopyLinesInto(Lines lines, char* dst)
-{
-    for (const auto line : lines) {
-        if (!line.empty())
-            std::memcpy(dst, line.data(), line.size());
-        dst += line.size();
-        *dst++ = '\r';
-        *dst++ = '\n';
-    }
-    return dst;
 }
 
 }  // namespace mimedocs

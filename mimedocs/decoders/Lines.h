@@ -13,10 +13,4 @@ using Lines = std::span<const std::string_view>;
 // The characters of all lines together, line ends not counted.
 std::size_t TotalSize(Lines lines);
 
-// Content without a transfer encoding (7bit, 8bit, binary): each line and CR LF.
-inline std::size_t CopiedLinesSize(Lines lines) { return TotalSize(lines) + 2 * lines.size(); }
-
-// Writes CopiedLinesSize(lines) bytes from `dst`; returns their end.
-char* CopyLinesInto(Lines lines, char* dst);
-
 }  // namespace mimedocs

@@ -27,7 +27,7 @@ inline const char* DecodeEquals(const char* at, char* dst)
 
 }  // namespace
 
-char* DecodeQuotedPrintableInto(std::string_view line, char* dst)
+char* QuotedPrintableCodec::Into(std::string_view line, char* dst, State&)
 {
     // The soft line break goes before the escapes are looked at, so "abc==" keeps one "=".
     const bool soft = !line.empty() && line.back() == '=';
@@ -79,47 +79,6 @@ rest:
     return dst;
 }
 
-char* DecodeQuotedPrintableLinesInto(Lines lines, char* dst)
-{
-    for (const auto line : lines)
-        dst = DecodeQuotedPrintableInto(line, dst);
-    return dst;
-}
-
-void DecodeQuotedPrintableAppend(std::string_view line, std::string& out)
-{
-    const std::size_t start = out.size();
-    out.resize(start + QuotedPrintableDecodedBound(line.size()));
-    char* const stop = DecodeQuotedPrintableInto(line, out.data() + start);
-    out.resize(static_cast<std::size_t>(stop - out.data()));
-}
-
-void DecodeQuotedPrintableLinesAppend(Lines lines, std::string& out)
-{
-    // Lines are decoded into a piece on the stack and appended from there: growing `out`
-    // for each line would zero the room its decoded bytes then overwrite.
-    constexpr std::size_t kPiece = 16 << 10;
-    char piece[kPiece];
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        char* dst = piece;
-        const std::size_t first = i;
-        while (i < lines.size() &&
-               QuotedPrintableDecodedBound(lines[i].size()) <= kPiece - (dst - piece))
-            dst = DecodeQuotedPrintableInto(lines[i++], dst);
-        // Told by the lines taken, not the bytes: a soft line break alone decodes to nothing.
-        if (i == first)
-            DecodeQuotedPrintableAppend(lines[i++], out);  // a line longer than a piece
-        else
-            out.append(piece, static_cast<std::size_t>(dst - piece));
-    }
-}
-
-std::string DecodeQuotedPrintable(std::string_view line)
-{
-    std::string out;
-    DecodeQuotedPrintableAppend(line, out);
-    return out;
-}
+template char* DecodeLinesInto<QuotedPrintableCodec>(Lines, char*, NoState&);
 
 }  // namespace mimedocs

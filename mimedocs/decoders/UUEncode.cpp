@@ -4,7 +4,7 @@
 
 namespace mimedocs {
 
-char* DecodeUULineInto(std::string_view line, char* dst)
+char* UUCodec::Into(std::string_view line, char* dst, State&)
 {
     const std::size_t n = UUDecodedSize(line);
     if (n == 0)
@@ -35,33 +35,6 @@ char* DecodeUULineInto(std::string_view line, char* dst)
     return dst + n;
 }
 
-std::size_t UUDecodedSize(Lines lines)
-{
-    std::size_t total = 0;
-    for (const auto line : lines)
-        total += UUDecodedSize(line);
-    return total;
-}
-
-char* DecodeUULinesInto(Lines lines, char* dst)
-{
-    for (const auto line : lines)
-        dst = DecodeUULineInto(line, dst);
-    return dst;
-}
-
-void DecodeUULineAppend(std::string_view line, std::string& out)
-{
-    const std::size_t start = out.size();
-    out.resize(start + UUDecodedSize(line));
-    DecodeUULineInto(line, out.data() + start);
-}
-
-std::string DecodeUULine(std::string_view line)
-{
-    std::string out;
-    DecodeUULineAppend(line, out);
-    return out;
-}
+template char* DecodeLinesInto<UUCodec>(Lines, char*, NoState&);
 
 }  // namespace mimedocs

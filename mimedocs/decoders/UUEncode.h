@@ -5,33 +5,32 @@
 #include <string>
 #include <string_view>
 
-#include "decoders/Lines.h"
+#include "decoders/Codec.h"
 
 namespace mimedocs {
 
 // (code - 32) AND 63, so space and "`" both count 0.
 inline unsigned UUValue(char ch) { return (static_cast<unsigned char>(ch) - 32u) & 63u; }
 
-// The number of bytes the line announces: what DecodeUULineInto writes.
+// The number of bytes the line announces: what UUCodec::Into writes.
 inline std::size_t UUDecodedSize(std::string_view line)
 {
     return line.empty() ? 0 : UUValue(line[0]);
 }
 
-// The bytes every line of a block announces.
-std::size_t UUDecodedSize(Lines lines);
+// The codec (decoders/Codec.h gives its forms), one line at a time: a line gives the bytes
+// its length character announces, positions past the end of a short line counting 0; nothing
+// outside the line is read. Its bound is exact.
+struct UUCodec {
+    using State = NoState;
 
-// Appends the bytes the line's length character announces. Positions past the end of a
-// short line count as 0; nothing outside the line is read.
-void DecodeUULineAppend(std::string_view line, std::string& out);
+    static std::size_t Bound(std::string_view line, const State&) { return UUDecodedSize(line); }
+    static char* Into(std::string_view line, char* dst, State&);
+};
 
-// The same into a buffer of the caller's: writes UUDecodedSize(line) bytes from `dst` and
-// returns their end.
-char* DecodeUULineInto(std::string_view line, char* dst);
+// Instantiated beside Into, so that the loop over a block's lines calls it inline.
+extern template char* DecodeLinesInto<UUCodec>(Lines, char*, NoState&);
 
-// Every line of a block in turn: UUDecodedSize(lines) bytes.
-char* DecodeUULinesInto(Lines lines, char* dst);
-
-std::string DecodeUULine(std::string_view line);
+inline std::string DecodeUULine(std::string_view line) { return Decode<UUCodec>(line); }
 
 }  // namespace mimedocs

@@ -1,0 +1,93 @@
+// The forms every transfer codec offers, written once over what each codec defines itself.
+// A codec is a struct with
+//   State                                a stream's carried state (NoState when there is none);
+//   Bound(text, state)                   the most bytes `text` can decode to after `state`;
+//   Into(text, dst, state)               decodes `text` within that bound from `dst`, returning
+//                                        the end of what it wrote;
+// and optionally LinesBound(lines, state) and LinesInto(lines, dst, state), where a codec
+// reads a whole entity faster than a line at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "decoders/Lines.h"
+
+namespace mimedocs {
+
+// The state of a codec whose lines decode each on their own.
+struct NoState {};
+
+// Every line of an entity, decoded as one stream after `state`: room enough for
+// DecodeLinesInto.
+template <class Codec>
+std::size_t DecodedBound(Lines lines, const typename Codec::State& state)
+{
+    if constexpr (requires { Codec::LinesBound(lines, state); }) {
+        return Codec::LinesBound(lines, state);
+    } else {
+        static_assert(std::is_empty_v<typename Codec::State>,
+                      "a codec with a state gives its own LinesBound");
+        std::size_t total = 0;
+        for (const std::string_view line : lines)
+            total += Codec::Bound(line, state);
+        return total;
+    }
+}
+
+template <class Codec>
+std::size_t DecodedBound(Lines lines)
+{
+    return DecodedBound<Codec>(lines, typename Codec::State{});
+}
+
+// Each of `lines` in turn through Into, as one stream, within DecodedBound<Codec>(lines).
+template <class Codec>
+char* DecodeLinesInto(Lines lines, char* dst, typename Codec::State& state)
+{
+    if constexpr (requires { Codec::LinesInto(lines, dst, state); }) {
+        return Codec::LinesInto(lines, dst, state);
+    } else {
+        for (const std::string_view line : lines)
+            dst = Codec::Into(line, dst, state);
+        return dst;
+    }
+}
+
+template <class Codec>
+char* DecodeLinesInto(Lines lines, char* dst)
+{
+    typename Codec::State state{};
+    return DecodeLinesInto<Codec>(lines, dst, state);
+}
+
+// Appends the bytes of `text` to `out`, carrying the stream on in `state`. A caller that
+// reserved the whole stream's bound up front never sees `out` move.
+template <class Codec>
+void DecodeAppend(std::string_view text, std::string& out, typename Codec::State& state)
+{
+    const std::size_t start = out.size();
+    out.resize(start + Codec::Bound(text, state));
+    char* const stop = Codec::Into(text, out.data() + start, state);
+    out.resize(static_cast<std::size_t>(stop - out.data()));
+}
+
+template <class Codec>
+void DecodeAppend(std::string_view text, std::string& out)
+{
+    typename Codec::State state{};
+    DecodeAppend<Codec>(text, out, state);
+}
+
+// One text on its own.
+template <class Codec>
+std::string Decode(std::string_view text)
+{
+    std::string out;
+    DecodeAppend<Codec>(text, out);
+    return out;
+}
+
+}  // namespace mimedocs

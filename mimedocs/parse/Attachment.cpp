@@ -1,0 +1,50 @@
+// Entities that become attachments: the decoded bytes in a record of their own, a note for
+// each in Body.
+#include "parse/EntityParser.h"
+
+namespace mimedocs {
+
+TAttachment& EntityParser::NewAttachment(std::string contentType, std::string fileName)
+{
+    ++attachmentCount_;
+    return sink_.NewAttachment(std::move(contentType), std::move(fileName));
+}
+
+void EntityParser::AddAttachment(std::string_view contentType, std::string name,
+                                 TransferEncoding encoding, Lines bodyLines)
+{
+    if (name.empty())
+        name =
+            "unknow" + std::to_string(attachmentCount_ + 1) + ExtensionForContentType(contentType);
+    sink_.AddBody("<attached file:" + name + " " + std::string(contentType) + ">");
+
+    TAttachment& record = NewAttachment(std::string(contentType), std::move(name));
+    StreamSink data(record.Data);
+    if (encoding == encUUEncode) {
+        // Leading empty lines, the "begin" line, and everything from the "end" line on
+        // carry no data.
+        std::size_t first = 0;
+        while (first < bodyLines.size() && bodyLines[first].empty())
+            ++first;
+        std::size_t last = first < bodyLines.size() ? first + 1 : first;
+        while (last < bodyLines.size() && bodyLines[last] != "end")
+            ++last;
+        if (first < bodyLines.size())
+            DecodeBody(encUUEncode, bodyLines.subspan(first + 1, last - first - 1), data);
+    } else {
+        DecodeBody(encoding, bodyLines, data);
+    }
+    sink_.ListAttachment(record);
+}
+
+std::string EntityParser::AddEmbeddedFile(std::string name, Lines data)
+{
+    std::string note = "<included file:" + name + ">";
+    TAttachment& record = NewAttachment(std::string(), std::move(name));
+    StreamSink sink(record.Data);
+    DecodeBody(encUUEncode, data, sink);
+    sink_.ListAttachment(record);
+    return note;
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,94 @@
+#include "parse/DecodeBody.h"
+
+#include "classlib/HugePages.h"
+#include "decoders/Identity.h"
+#include "decoders/QuotedPrintable.h"
+#include "decoders/UUEncode.h"
+
+namespace mimedocs {
+
+void StringSink::Expect(std::size_t bound)
+{
+    if (text_.capacity() - text_.size() < bound) {
+        text_.reserve(text_.size() + bound);
+        AdviseHugePages(text_.data(), text_.capacity());
+    }
+}
+
+char* StringSink::Room(std::size_t bound)
+{
+    inText_ = bound > kPiece;
+    if (!inText_)
+        return piece_;
+    const std::size_t start = text_.size();
+    text_.resize(start + bound);
+    return text_.data() + start;
+}
+
+void StringSink::Commit(char* end)
+{
+    if (inText_)
+        text_.resize(static_cast<std::size_t>(end - text_.data()));
+    else
+        text_.append(piece_, static_cast<std::size_t>(end - piece_));
+}
+
+namespace {
+
+template <class Codec>
+void DecodeWith(Lines lines, DecodeSink& sink, typename Codec::State& state)
+{
+    const std::size_t bound = DecodedBound<Codec>(lines, state);
+    const std::size_t pieceBound = sink.PieceBound();
+    if (bound <= pieceBound) {
+        char* const start = sink.Room(bound);
+        sink.Commit(DecodeLinesInto<Codec>(lines, start, state));
+        return;
+    }
+    sink.Expect(bound);
+    // As many whole lines as fit a piece, each line's bound taken after the state the lines
+    // before it leave.
+    for (std::size_t i = 0; i < lines.size();) {
+        char* const start = sink.Room(pieceBound);
+        char* dst = start;
+        const std::size_t first = i;
+        while (i < lines.size() &&
+               Codec::Bound(lines[i], state) <= pieceBound - static_cast<std::size_t>(dst - start))
+            dst = Codec::Into(lines[i++], dst, state);
+        sink.Commit(dst);
+        // Told by the lines taken, not the bytes: a line may decode to nothing.
+        if (i == first) {
+            char* const room = sink.Room(Codec::Bound(lines[i], state));
+            sink.Commit(Codec::Into(lines[i++], room, state));
+        }
+    }
+}
+
+template <class Codec>
+void DecodeWith(Lines lines, DecodeSink& sink)
+{
+    typename Codec::State state{};
+    DecodeWith<Codec>(lines, sink, state);
+}
+
+}  // namespace
+
+void DecodeBody(TransferEncoding encoding, Lines lines, DecodeSink& sink, BodyDecodeState& state)
+{
+    switch (encoding) {
+    case encBase64:
+        DecodeWith<Base64Codec>(lines, sink, state.base64);
+        break;
+    case encQuotedPrintable:
+        DecodeWith<QuotedPrintableCodec>(lines, sink);
+        break;
+    case encUUEncode:
+        DecodeWith<UUCodec>(lines, sink);
+        break;
+    case encNone:
+        DecodeWith<IdentityCodec>(lines, sink);
+        break;
+    }
+}
+
+}  // namespace mimedocs

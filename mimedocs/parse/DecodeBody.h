@@ -1,0 +1,91 @@
+// The one dispatch from a transfer encoding to its codec, over a range of body lines and a
+// sink that takes the decoded bytes a piece at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "classlib/MemoryStream.h"
+#include "decoders/Base64.h"
+#include "decoders/Lines.h"
+
+namespace mimedocs {
+
+// Content-Transfer-Encoding of an entity.
+enum TransferEncoding : std::uint8_t {
+    encNone = 0,
+    encBase64 = 1,
+    encQuotedPrintable = 2,
+    encUUEncode = 3,
+};
+
+// Where decoded bytes go, a piece at a time. Room(bound) gives at least `bound` writable
+// bytes; Commit(end) keeps those before `end`. A sink takes pieces of at most PieceBound()
+// bytes (a line that needs more comes as a piece of its own), or the whole range as one
+// when that is kWholeRange: it cannot tell whether a piece is a whole body or one run of it.
+class DecodeSink {
+public:
+    static constexpr std::size_t kWholeRange = static_cast<std::size_t>(-1);
+
+    explicit DecodeSink(std::size_t pieceBound) : pieceBound_(pieceBound) {}
+    virtual ~DecodeSink() = default;
+
+    std::size_t PieceBound() const { return pieceBound_; }
+    // Before the pieces of a range: the most bytes they all give together.
+    virtual void Expect(std::size_t /*bound*/) {}
+    virtual char* Room(std::size_t bound) = 0;
+    virtual void Commit(char* end) = 0;
+
+private:
+    std::size_t pieceBound_;
+};
+
+// Into an attachment's bytes, straight into its buffer and in one piece.
+class StreamSink final : public DecodeSink {
+public:
+    explicit StreamSink(MemoryStream& stream) : DecodeSink(kWholeRange), stream_(stream) {}
+    char* Room(std::size_t bound) override { return start_ = stream_.Room(bound); }
+    void Commit(char* end) override { stream_.Commit(static_cast<std::size_t>(end - start_)); }
+
+private:
+    MemoryStream& stream_;
+    char* start_ = nullptr;
+};
+
+// Appended to a text, which is given room for the whole range at once (on huge pages when it
+// is large) so that it is not copied as it grows. The pieces are decoded into a buffer of the
+// sink's own and appended from there: room in the text itself would be zeroed first.
+class StringSink final : public DecodeSink {
+public:
+    static constexpr std::size_t kPiece = 16 << 10;
+
+    explicit StringSink(std::string& text) : DecodeSink(kPiece), text_(text) {}
+    void Expect(std::size_t bound) override;
+    char* Room(std::size_t bound) override;
+    void Commit(char* end) override;
+
+private:
+    std::string& text_;
+    bool inText_ = false;  // the last room was in the text itself, for a long line
+    char piece_[kPiece];
+};
+
+// What one body carries from one run of its lines to the next: a base64 group may be split
+// around a uuencoded block cut out of the text.
+struct BodyDecodeState {
+    Base64State base64;
+};
+
+// `lines` under `encoding` into `sink` as one piece. Under encUUEncode the lines are a block's
+// data lines, without its "begin" and "end" lines.
+void DecodeBody(TransferEncoding encoding, Lines lines, DecodeSink& sink, BodyDecodeState& state);
+
+// A whole body from a fresh state.
+inline void DecodeBody(TransferEncoding encoding, Lines lines, DecodeSink& sink)
+{
+    BodyDecodeState state;
+    DecodeBody(encoding, lines, sink, state);
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,42 @@
+// The walk over the entities of one message (RFC 2045, RFC 2046): each entity's header lines
+// say what it is, and its body lines become parts, an attachment, or text for Body.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "decoders/Charset.h"
+#include "decoders/Lines.h"
+#include "parse/DecodeBody.h"
+#include "parse/MessageSink.h"
+
+namespace mimedocs {
+
+class EntityParser {
+public:
+    explicit EntityParser(MessageSink& sink) : sink_(sink) {}
+
+    // One entity whose multipart ancestors number `multipartDepth`; an entity without a
+    // Content-Type is of `defaultType`.
+    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+                     std::string_view defaultType = "TEXT/PLAIN");
+
+private:
+    // parse/Multipart.cpp
+    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+                        std::string_view partType);
+    // parse/Attachment.cpp
+    void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,
+                       Lines bodyLines);
+    // A uuencoded file cut out of a text: `data` is the block's lines between "begin" and
+    // "end". Returns the note that stands in the text in its place.
+    std::string AddEmbeddedFile(std::string name, Lines data);
+    TAttachment& NewAttachment(std::string contentType, std::string fileName);
+    // parse/PlainText.cpp
+    void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
+
+    MessageSink& sink_;
+    int attachmentCount_ = 0;
+};
+
+}  // namespace mimedocs

@@ -1,0 +1,41 @@
+// What a parse gives out: the header values, the Body entries and the attachments of one
+// message, in message order. TMimeDoc is the sink that keeps them in its lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "classlib/MemoryStream.h"
+#include "classlib/StringList.h"
+
+namespace mimedocs {
+
+// One decoded attachment.
+class TAttachment : public TObject {
+public:
+    MemoryStream Data;
+    std::string ContentType;  // upper-cased, without parameters; empty for embedded uuencode
+    std::string FileName;     // the name to offer when saving; may be empty
+
+    // FileName, or "*." followed by the extension registered for ContentType.
+    std::string DisplayName() const;
+};
+
+// "." and the first extension the MIME database lists for the type, or empty.
+std::string ExtensionForContentType(std::string_view contentType);
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+
+    // The NAME=value entries of the header-field scan.
+    virtual StringList& HeaderValues() = 0;
+    // A Body entry: a line of the message (copied), or a text the parse made.
+    virtual void AddBody(std::string_view line) = 0;
+    virtual void AddBodyOwned(std::string&& text) = 0;
+    // A new attachment record, which the parse fills and then lists once its bytes are in.
+    virtual TAttachment& NewAttachment(std::string contentType, std::string fileName) = 0;
+    virtual void ListAttachment(TAttachment& record) = 0;
+};
+
+}  // namespace mimedocs

@@ -1,0 +1,53 @@
+#include "parse/Parse.h"
+
+#include <vector>
+
+#include "HeaderFields.h"
+#include "parse/EntityHeader.h"
+#include "parse/EntityParser.h"
+
+namespace mimedocs {
+
+namespace {
+
+// Multipart entities split along one path from the message down; a deeper one is kept
+// whole as an attachment, so hostile nesting cannot exhaust the stack.
+constexpr int kMaxMultipartDepth = 32;
+
+}  // namespace
+
+void Parse(Lines lines, MessageSink& sink)
+{
+    std::vector<std::string_view> headerLines;
+    HeaderFieldScan fields(sink.HeaderValues());
+    std::size_t bodyStart = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (fields.Take(line))
+            continue;
+        if (line.empty()) {
+            bodyStart = i + 1;
+            break;
+        }
+        headerLines.push_back(line);
+    }
+    fields.Finish();
+    EntityParser(sink).ParseEntity(headerLines, lines.subspan(bodyStart), 0);
+}
+
+void EntityParser::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+                               std::string_view defaultType)
+{
+    EntityHeader header = ReadEntityHeader(headerLines, defaultType);
+    if (header.multipart && multipartDepth < kMaxMultipartDepth) {
+        // RFC 2046 5.1.5: a part of a digest without a Content-Type is a message.
+        ParseMultipart(BoundaryOf(header, headerLines), bodyLines, multipartDepth + 1,
+                       header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
+    } else if (header.type != "TEXT/PLAIN" || header.attachmentDisposition) {
+        AddAttachment(header.type, std::move(header.name), header.encoding, bodyLines);
+    } else {
+        AddPlainText(header.encoding, ResolveCharset(CharsetLabelOf(header)), bodyLines);
+    }
+}
+
+}  // namespace mimedocs

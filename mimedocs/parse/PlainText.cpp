@@ -1,0 +1,144 @@
+#include "parse/PlainText.h"
+
+#include "parse/EntityParser.h"
+
+namespace mimedocs {
+
+std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
+{
+    std::vector<TextPiece> pieces;
+    const std::size_t count = lines.size();
+    std::size_t runStart = 0;  // of the text run not yet given out
+    std::size_t i = 0;
+    // A file whose first line is `begin`, when an "end" line follows it.
+    auto file = [&](std::size_t begin) {
+        std::size_t end = begin + 1;
+        while (end < count && lines[end] != "end")
+            ++end;
+        if (end == count)
+            return false;
+        if (begin > runStart)
+            pieces.push_back({TextPiece::Kind::Text, runStart, begin, {}});
+        const std::string_view first = lines[begin];
+        pieces.push_back({TextPiece::Kind::File, begin + 1, end,
+                          first.starts_with("begin 6") ? EmbeddedFileName(first) : std::string()});
+        runStart = i = end + 1;
+        return true;
+    };
+    if (encoding == encUUEncode && count > 0) {
+        if (lines[0] == "end") {
+            // A file of no lines at all.
+            pieces.push_back({TextPiece::Kind::File, 0, 0, {}});
+            runStart = i = 1;
+        } else if (!file(0)) {
+            i = count;
+        }
+    }
+    while (i < count) {
+        if (lines[i].starts_with("begin 6")) {
+            // With no "end" for this one, none can follow: the rest is text.
+            if (!file(i))
+                break;
+        } else {
+            ++i;
+        }
+    }
+    if (count > runStart)
+        pieces.push_back({TextPiece::Kind::Text, runStart, count, {}});
+    return pieces;
+}
+
+std::string EmbeddedFileName(std::string_view beginLine)
+{
+    const std::string_view rest = beginLine.substr(6);
+    const auto space = rest.find(' ');
+    return std::string(space == std::string_view::npos ? rest : rest.substr(space + 1));
+}
+
+LineConversion::LineConversion(const Charset& charset, Lines lines)
+    : charset_(charset), lines_(lines), mayConvert_(!KeepsAllText(charset))
+{}
+
+bool LineConversion::Converts(std::size_t i)
+{
+    if (!mayConvert_ || (charset_.asciiCompatible && IsAscii(lines_[i])))
+        return false;
+    if (decision_ == Decision::Open) {
+        TextShape shape;
+        for (const auto line : lines_.subspan(i))
+            shape.Add(line);
+        decision_ = KeepsBytes(charset_, shape) ? Decision::Keep : Decision::Convert;
+    }
+    return decision_ == Decision::Convert;
+}
+
+bool DecodedTextConverts(const Charset& charset, const std::vector<std::string>& pieces)
+{
+    if (KeepsAllText(charset))
+        return false;
+    TextShape shape;
+    for (const std::string& piece : pieces)
+        shape.Add(piece);
+    return !KeepsBytes(charset, shape);
+}
+
+std::string Converted(std::string_view text, const Charset& charset)
+{
+    std::string out;
+    DecodeCharsetAppend(text, charset, out);
+    return out;
+}
+
+// Text for Body, converted from its charset to UTF-8 (the files cut out of it are not). A
+// base64 or quoted-printable entity gives one entry for each run of its decoded text, with
+// its CR LF line breaks; other text gives one entry per line. Each file cut out leaves a
+// note in its place.
+void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines)
+{
+    const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
+    if (encoding != encBase64 && encoding != encQuotedPrintable) {
+        LineConversion conversion(charset, bodyLines);
+        for (const TextPiece& piece : pieces) {
+            if (piece.kind == TextPiece::Kind::File) {
+                sink_.AddBodyOwned(AddEmbeddedFile(
+                    piece.name, bodyLines.subspan(piece.first, piece.end - piece.first)));
+                continue;
+            }
+            for (std::size_t i = piece.first; i < piece.end; ++i) {
+                if (conversion.Converts(i))
+                    sink_.AddBodyOwned(Converted(bodyLines[i], charset));
+                else
+                    sink_.AddBody(bodyLines[i]);
+            }
+        }
+        return;
+    }
+
+    // Whether decoded text converts is decided on all of it, so its runs and the notes
+    // between them wait until it is all decoded.
+    std::vector<std::string> decoded;
+    std::vector<std::string> notes(pieces.size());
+    BodyDecodeState state;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const TextPiece& piece = pieces[k];
+        const Lines lines = bodyLines.subspan(piece.first, piece.end - piece.first);
+        if (piece.kind == TextPiece::Kind::File) {
+            notes[k] = AddEmbeddedFile(piece.name, lines);
+            continue;
+        }
+        StringSink sink(decoded.emplace_back());
+        DecodeBody(encoding, lines, sink, state);
+    }
+    const bool convert = DecodedTextConverts(charset, decoded);
+    auto text = decoded.begin();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (pieces[k].kind == TextPiece::Kind::File)
+            sink_.AddBodyOwned(std::move(notes[k]));
+        else if (convert)
+            sink_.AddBodyOwned(Converted(*text++, charset));
+        else
+            sink_.AddBodyOwned(std::move(*text++));
+    }
+}
+
+}  // namespace mimedocs

@@ -1,0 +1,61 @@
+// The steps of a TEXT/PLAIN entity on its way to Body: cut out the uuencoded files, decode
+// the text, decide whether it converts from its charset, convert.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoders/Charset.h"
+#include "decoders/Lines.h"
+#include "parse/DecodeBody.h"
+
+namespace mimedocs {
+
+// A run of a text entity's lines [first, end): text, or a uuencoded file whose data lines
+// these are (its "begin" and "end" lines left out).
+struct TextPiece {
+    enum class Kind : std::uint8_t { Text, File };
+
+    Kind kind = Kind::Text;
+    std::size_t first = 0, end = 0;
+    std::string name;  // File: from its "begin" line; may be empty
+};
+
+// Cuts the uuencoded files out of a text entity's lines. A file runs from a "begin 6.." line
+// to an "end" line; under a uuencode transfer encoding the entity's first line stands in for
+// the "begin" line (naming the file when it is one), and the text after the file is taken as
+// it stands. A "begin" line without an "end" after it is text.
+std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding);
+
+// The file name of a "begin 6.." line: what follows the first space after "begin 6" (for
+// "begin 644 name", the name).
+std::string EmbeddedFileName(std::string_view beginLine);
+
+// Whether lines taken as they stand convert from their charset. An ASCII line of an
+// ASCII-compatible charset reads the same either way, so the decision waits for the first
+// line that is not one, and then reads the lines from there to the end.
+class LineConversion {
+public:
+    LineConversion(const Charset& charset, Lines lines);
+
+    // Whether line `i` of the lines is converted.
+    bool Converts(std::size_t i);
+
+private:
+    enum class Decision : std::uint8_t { Open, Keep, Convert };
+
+    const Charset& charset_;
+    Lines lines_;
+    bool mayConvert_;
+    Decision decision_ = Decision::Open;
+};
+
+// Whether decoded text converts from its charset, decided on all its pieces together.
+bool DecodedTextConverts(const Charset& charset, const std::vector<std::string>& pieces);
+
+// `text` in `charset` as UTF-8, with no whole-text rule.
+std::string Converted(std::string_view text, const Charset& charset);
+
+}  // namespace mimedocs
