@@ -70,6 +70,11 @@ TForm1::TForm1(QWidget* parent)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setUniformItemSizes(true);
+    // Items are dragged out as files; nothing is dropped into the list.
+    ListBox1->setDragEnabled(true);
+    ListBox1->setDragDropMode(QAbstractItemView::DragOnly);
+    ListBox1->setDefaultDropAction(Qt::CopyAction);
+    static_cast<ListBox*>(ListBox1)->DragData = [this](int row) { return NewDragData(row); };
     // Every double-click in the list box is the save command, on an item or not; tooltips
     // and the context menu are the window's too.
     ListBox1->viewport()->installEventFilter(this);

@@ -22,6 +22,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressDialog;
+class QMimeData;
 class QPushButton;
 class QSplitter;
 
@@ -97,6 +98,10 @@ public:
     void OpenFile(const std::string& fileName);
     // The list's context menu for item `row` (-1: for the list as a whole); the caller owns it.
     QMenu* NewListMenu(int row);
+    // What a drag of item `row` out of the list carries: the attachment written under its
+    // saved name into the private folder, offered as a copy; nullptr for a file the desktop
+    // could run, which only Save As writes. The caller owns it.
+    QMimeData* NewDragData(int row);
     // Shows the message `text` (a whole message file's bytes) under the name `name`, as an
     // Open of a file of that name would.
     void OpenMessageText(std::string text, const std::string& name);
@@ -144,6 +149,8 @@ private:
     void FitToContent();
     void KeepUserSplit();
     bool ZoomWheelEvent(QEvent* event);
+    // The runnable type of attachment `index` (RunnableType), by the name it is written under.
+    QString RunnableTypeOf(int index) const;
     // Unit1Keys.cpp
     void AddShortcuts();
     void ShowListMenuFromKeyboard();
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<mimedocs::MailboxFile> mailbox_;
     std::size_t shown_ = 0;
     std::unique_ptr<QProgressDialog> progress_;
+    int drags_ = 0;
 };
 
 }  // namespace viewer

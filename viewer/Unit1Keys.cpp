@@ -92,8 +92,12 @@ bool TForm1::ListViewportEvent(QEvent* event)
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(), AttachmentToolTip(MimeDoc1.GetAttachment(row)),
-                           ListBox1->viewport(), ListBox1->visualItemRect(item));
+        QString tip = AttachmentToolTip(MimeDoc1.GetAttachment(row));
+        if (!RunnableTypeOf(row).isEmpty())
+            tip += u'\n' + tr("Could be run as a program: not offered for dragging; use Save As... "
+                              "to keep a copy.");
+        QToolTip::showText(help->globalPos(), tip, ListBox1->viewport(),
+                           ListBox1->visualItemRect(item));
         return true;
     }
     case QEvent::ContextMenu: {

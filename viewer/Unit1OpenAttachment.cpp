@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QUrl>
 
 #include "Extract.h"
@@ -42,6 +43,34 @@ void TForm1::OpenMessageWindow(const mimedocs::TAttachment& attachment, const st
     window->OpenMessageText(std::string(attachment.Data.Bytes()), name);
 }
 
+QString TForm1::RunnableTypeOf(int index) const
+{
+    const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(index);
+    const std::string_view bytes = attachment.Data.Bytes();
+    return RunnableType(
+        FromFileSystemName(mimedocs::ExtractedFileName(attachment.FileName, index)),
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QMimeData* TForm1::NewDragData(int row)
+{
+    QMimeData* data = nullptr;
+    RunCommand([&] {
+        if (!RunnableTypeOf(row).isEmpty())
+            return;
+        const mimedocs::TAttachment& attachment = MimeDoc1.GetAttachment(row);
+        // A folder of its own for each drag, so the file has its saved name exactly, even when
+        // an earlier drag or Open wrote one of that name.
+        mimedocs::NewFileFolder folder =
+            mimedocs::NewFileFolder(OpenFolder()).Subfolder("drag-" + std::to_string(++drags_));
+        const std::string written = folder.PathOf(folder.Write(
+            mimedocs::ExtractedFileName(attachment.FileName, row), attachment.Data.Bytes()));
+        data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(FromFileSystemName(written))});
+    });
+    return data;
+}
+
 void TForm1::OpenAttachment()
 {
     RunCommand([this] {
@@ -54,8 +83,7 @@ void TForm1::OpenAttachment()
         // Judged and asked before anything is written: a refused program never reaches the
         // disk.
         const QString shownName = FromFileSystemName(name);
-        const QString type = RunnableType(
-            shownName, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        const QString type = RunnableTypeOf(index);
         if (!type.isEmpty() &&
             !Confirm(
                 tr("\"%1\" could be run as a program (%2). Open it anyway?").arg(shownName, type)))

@@ -70,6 +70,29 @@ inline QByteArray ReadBytes(const QString& path)
 
 inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// Points the temporary folder (TMPDIR) elsewhere for its lifetime.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& path)
+        : wasSet_(qEnvironmentVariableIsSet("TMPDIR")), saved_(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolder()
+    {
+        if (wasSet_)
+            qputenv("TMPDIR", saved_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    bool wasSet_;
+    QByteArray saved_;
+};
+
 // What the user does in one dialog: each run takes the next answer; nullopt cancels.
 struct DialogScript {
     std::deque<std::optional<QString>> answers;

@@ -4,7 +4,14 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QToolTip>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -24,6 +31,7 @@ private slots:
     void droppedFile();
     void nameThatIsNotUtf8();
     void dropIsTakenAsACopy();
+    void dragOutGivesTheSavedFile();
 };
 
 void DropTest::droppedFile()
@@ -128,6 +136,59 @@ void DropTest::dropIsTakenAsACopy()
     QCoreApplication::processEvents();
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+}
+
+// An item dragged out of the list carries its file, written when the drag starts under its
+// saved name into the private folder, offered as a copy only; each drag its own file, the
+// name exact. A file the desktop could run is not offered, and its tooltip says so.
+void DropTest::dragOutGivesTheSavedFile()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const TemporaryFolder folder(temporary.path());
+    Harness h;
+    QVERIFY(h.form.ListBox1->dragEnabled());
+    QCOMPARE(h.form.ListBox1->model()->supportedDragActions(), Qt::DropActions(Qt::CopyAction));
+    QCOMPARE(h.form.ListBox1->defaultDropAction(), Qt::CopyAction);
+    h.Open(DataFile("report.eml"));
+    QStringList paths;
+    for (int drag = 0; drag < 2; ++drag) {
+        const std::unique_ptr<QMimeData> data(h.form.NewDragData(0));
+        QVERIFY(data != nullptr);
+        QCOMPARE(data->urls().size(), 1);
+        const QString path = data->urls().first().toLocalFile();
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("figures.bin"));
+        QCOMPARE(ReadBytes(path), QByteArray::fromStdString(FiguresBytes()));
+        QVERIFY2(path.startsWith(temporary.path() + QStringLiteral("/mimeview-")),
+                 qPrintable(path));
+        paths.append(path);
+    }
+    QVERIFY(paths.at(0) != paths.at(1));
+
+    const QString script = temporary.filePath(QStringLiteral("script.eml"));
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Subject: setup\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+            "Content-Type: application/octet-stream; name=\"setup.sh\"\r\n\r\n"
+            "#!/bin/sh\r\necho hi\r\n--b--\r\n");
+    }
+    h.Open(Bytes(script));
+    const int runnable = 0;
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("setup.sh")});
+    const int before =
+        QDir(QFileInfo(paths.first()).absolutePath() + QStringLiteral("/..")).count();
+    QVERIFY(h.form.NewDragData(runnable) == nullptr);
+    QCOMPARE(QDir(QFileInfo(paths.first()).absolutePath() + QStringLiteral("/..")).count(), before);
+    QCOMPARE(h.errors, QStringList());
+    QListWidgetItem* item = h.form.ListBox1->item(runnable);
+    const QPoint at = h.form.ListBox1->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, h.form.ListBox1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(h.form.ListBox1->viewport(), &help);
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("use Save As")),
+             qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 VIEWER_TEST_MAIN(DropTest)

@@ -36,21 +36,6 @@ QStringList Entries(const QString& folder)
     return names;
 }
 
-// Points the temporary folder (TMPDIR) elsewhere for its lifetime.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const QString& path) : saved_(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~TemporaryFolder() { qputenv("TMPDIR", saved_); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-private:
-    QByteArray saved_;
-};
-
 }  // namespace
 
 class OpenAttachmentTest : public QObject {
