@@ -172,7 +172,7 @@ TEST(DecodeHeaderWords, EncodedTextRunsToTheNextClosingAnywhere)
     ExpectAll(
         {
             {"=?ISO-8859-1?Q?a =?ISO-8859-1?Q?b?= c", "a =?ISO-8859-1?Q?b c", "Q word runs on"},
-            {"=?UTF-8?B?SGk =?UTF-8?B?IQ==?=", "HiQ1|\x04\xEF\xBF\xBD", "B word runs on"},
+            {"=?UTF-8?B?SGk =?UTF-8?B?IQ==?=", "Hi", "B word runs on, to its pad"},
         },
         DecodeHeaderWords);
 }

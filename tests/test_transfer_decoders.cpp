@@ -51,26 +51,45 @@ std::string AllByteValues()
     return s;
 }
 
-// Base64 one character at a time: alphabet characters fill groups, "=" drops the group,
-// anything else is skipped.
-std::string ReferenceBase64(std::string_view text)
+// Base64 one character at a time over lines: alphabet characters fill groups, "=" in a group
+// drops it and ends its line's data, anything else is skipped. After a pad a line of the
+// alphabet and "=" alone (blanks at its end aside) goes on, an empty one is passed over and
+// any other ends the data.
+std::string ReferenceBase64Lines(const std::vector<std::string_view>& lines)
 {
     std::string out;
     std::uint32_t bits = 0;
     int count = 0;
-    for (char ch : text) {
-        const auto pos = kBase64Alphabet.find(ch);
-        if (ch == '=') {
-            count = 0;
-        } else if (pos != std::string_view::npos) {
-            bits = (bits << 6) | static_cast<std::uint32_t>(pos);
-            if (++count > 1)
-                out += static_cast<char>(bits >> (8 - 2 * count));
-            count %= 4;
+    bool padded = false;
+    for (const std::string_view line : lines) {
+        if (padded) {
+            const std::size_t last = line.find_last_not_of(" \t");
+            if (last == std::string_view::npos)
+                continue;
+            if (line.substr(0, last + 1).find_first_not_of(std::string(kBase64Alphabet) + "=") !=
+                std::string_view::npos)
+                break;
+            padded = false;
+        }
+        for (char ch : line) {
+            const auto pos = kBase64Alphabet.find(ch);
+            if (ch == '=' && count > 0) {
+                count = 0;
+                padded = true;
+                break;
+            }
+            if (ch != '=' && pos != std::string_view::npos) {
+                bits = (bits << 6) | static_cast<std::uint32_t>(pos);
+                if (++count > 1)
+                    out += static_cast<char>(bits >> (8 - 2 * count));
+                count %= 4;
+            }
         }
     }
     return out;
 }
+
+std::string ReferenceBase64(std::string_view text) { return ReferenceBase64Lines({text}); }
 
 }  // namespace
 
@@ -113,15 +132,18 @@ TEST(Base64, Cases)
          "foo"},
         {"Zm9v\0YmFy"s, "foobar"},
         {"!!!!", ""},
-        // "=" ends the group and drops its leftover bits; decoding goes on after it
-        {"Zg==Zm9v", "ffoo"},
-        {"Zg=Zm9v", "ffoo"},
-        {"Zm8=Zg==", "fof"},
-        {"Z=Zm9v", "foo"},
+        // "=" ends the group, drops its leftover bits and ends the data of its line (RFC 2045
+        // 6.8); one that begins a group is skipped
+        {"Zg==Zm9v", "f"},
+        {"Zg=Zm9v", "f"},
+        {"Zm8=Zg==", "fo"},
+        {"Z=Zm9v", ""},
         {"Zm9=v", "fo"},
         {"====", ""},
         {"=Zm9v", "foo"},
+        {"Zm9v=Zm9v", "foofoo"},
         {"Zg= =", "f"},
+        {"Zg== junk after the pad", "f"},
         // bytes of every value come out
         {"AAAA", "\0\0\0"s},
         {"////", "\xff\xff\xff"},
@@ -244,10 +266,14 @@ TEST(Base64, AgreesWithCharacterByCharacterDecoding)
             std::swap(a, b);
         std::string out;
         Base64State state;
-        DecodeAppend<Base64Codec>(std::string_view(text).substr(0, a), out, state);
-        DecodeAppend<Base64Codec>(std::string_view(text).substr(a, b - a), out, state);
-        DecodeAppend<Base64Codec>(std::string_view(text).substr(b), out, state);
-        EXPECT_EQ(out, expected) << Visible(text) << " cut at " << a << ", " << b;
+        // Each call is a line of its own, which matters after a pad.
+        const std::vector<std::string_view> pieces = {std::string_view(text).substr(0, a),
+                                                      std::string_view(text).substr(a, b - a),
+                                                      std::string_view(text).substr(b)};
+        for (const std::string_view piece : pieces)
+            DecodeAppend<Base64Codec>(piece, out, state);
+        EXPECT_EQ(out, ReferenceBase64Lines(pieces))
+            << Visible(text) << " cut at " << a << ", " << b;
     }
 }
 

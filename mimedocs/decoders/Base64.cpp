@@ -1,5 +1,7 @@
 #include "decoders/Base64.h"
 
+#include "classlib/Ascii.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -8,17 +10,20 @@ namespace mimedocs {
 
 namespace {
 
-// One character through the group state: a skipped character changes nothing, "=" drops
-// the group's leftover bits, and every alphabet character after the first of a group
-// completes one byte.
-inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
+// One character through the group state: a skipped character changes nothing, "=" in a
+// group drops its leftover bits and ends the line's data (false), and every alphabet
+// character after the first of a group completes one byte.
+inline bool StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
 {
     if (v & kBase64Skip)
-        return;
+        return true;
     if (v == kBase64Pad) {
+        if (state.count == 0)
+            return true;
         state.bits = 0;
         state.count = 0;
-        return;
+        state.padded = true;
+        return false;
     }
     state.bits = (state.bits << 6) | v;
     switch (++state.count) {
@@ -36,6 +41,27 @@ inline void StepOne(std::uint8_t v, Base64State& state, unsigned char*& dst)
     default:
         break;
     }
+    return true;
+}
+
+// Whether a line after a pad is data, by the rule in Base64.h.
+bool ContinuesAfterPad(std::string_view line, Base64State& state)
+{
+    if (state.ended)
+        return false;
+    std::size_t n = line.size();
+    while (n > 0 && IsBlank(line[n - 1]))
+        --n;
+    if (n == 0)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Base64DecodeTable[static_cast<unsigned char>(line[i])] & kBase64Skip) {
+            state.ended = true;
+            return false;
+        }
+    }
+    state.padded = false;
+    return true;
 }
 
 // Whole groups of four alphabet characters from a group boundary, three bytes each; stops
@@ -64,6 +90,8 @@ inline const unsigned char* DecodeGroups(const unsigned char* src, const unsigne
 unsigned char* DecodeLinesPortable(Lines lines, unsigned char* dst, Base64State& state)
 {
     for (const std::string_view text : lines) {
+        if (state.padded && !ContinuesAfterPad(text, state))
+            continue;
         const auto* src = reinterpret_cast<const unsigned char*>(text.data());
         const auto* const end = src + text.size();
         while (src != end) {
@@ -74,7 +102,8 @@ unsigned char* DecodeLinesPortable(Lines lines, unsigned char* dst, Base64State&
             }
             // Skips, "=", partial groups and a group carried over: one character at a time
             // until the state is back at a group boundary.
-            StepOne(Base64DecodeTable[*src++], state, dst);
+            if (!StepOne(Base64DecodeTable[*src++], state, dst))
+                break;
         }
     }
     return dst;
@@ -127,6 +156,8 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
 
     for (const std::string_view text : lines) {
+        if (state.padded && !ContinuesAfterPad(text, state))
+            continue;
         const auto* src = reinterpret_cast<const unsigned char*>(text.data());
         const auto* const end = src + text.size();
         while (src != end) {
@@ -153,7 +184,8 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
                 if (src == end)
                     break;
             }
-            StepOne(Base64DecodeTable[*src++], state, dst);
+            if (!StepOne(Base64DecodeTable[*src++], state, dst))
+                break;
         }
     }
     return dst;

@@ -11,10 +11,13 @@
 
 namespace mimedocs {
 
-// Bits of a group of four characters not yet given out as bytes.
+// Bits of a group of four characters not yet given out as bytes, and where the data stands
+// after a pad (RFC 2045 6.8: the data ends at its pad).
 struct Base64State {
     std::uint32_t bits = 0;
-    int count = 0;  // characters of the current group seen, 0..3
+    int count = 0;        // characters of the current group seen, 0..3
+    bool padded = false;  // a group ended in "=", and with it the data of its line
+    bool ended = false;   // a line after the pad held other text: nothing more is data
 };
 
 inline constexpr std::string_view kBase64Alphabet =
@@ -49,7 +52,11 @@ inline std::size_t Base64DecodedBound(std::size_t length, const Base64State& sta
 }
 
 // The codec (decoders/Codec.h gives its forms): characters outside the alphabet are skipped,
-// "=" ends the current group, and a group of four may run over a line end.
+// and a group of four may run over a line end. A group that ends in "=" ends the data of its
+// line (RFC 2045 6.8); a later line goes on with the data only if it holds base64 characters
+// and "=" alone (blanks at its end aside), as encoders that pad every line write; empty lines
+// are passed over, and the first other line ends the data, with every line after it (a list
+// footer). An "=" that begins a group is skipped. Each text given to a form is one line.
 struct Base64Codec {
     using State = Base64State;
 
