@@ -17,6 +17,7 @@ void TextRows::SetText(std::u16string_view text)
     text_ = text;
     laidOut_ = false;
     directionLine_ = static_cast<std::size_t>(-1);
+    lineLastRow_ = static_cast<std::size_t>(-1);
 }
 
 void TextRows::SetFont(ClusterAdvances::Measure measure, double tabStop)
@@ -50,6 +51,7 @@ void TextRows::Layout(double width)
     });
     laidOut_ = true;
     directionLine_ = static_cast<std::size_t>(-1);
+    lineLastRow_ = static_cast<std::size_t>(-1);
 }
 
 std::size_t TextRows::CountRows(double width, std::size_t limit)
@@ -64,6 +66,7 @@ void TextRows::Replaced(std::u16string_view newText, std::size_t from, std::size
 {
     text_ = newText;
     directionLine_ = static_cast<std::size_t>(-1);
+    lineLastRow_ = static_cast<std::size_t>(-1);
     if (!laidOut_)
         return;
     const auto delta = static_cast<std::ptrdiff_t>(newEnd) - static_cast<std::ptrdiff_t>(oldEnd);
@@ -111,9 +114,21 @@ std::size_t TextRows::RowOf(std::size_t position) const
 
 std::size_t TextRows::LineStart(std::size_t row) const
 {
-    while (row > 0 && text_[rows_[row] - 1] != u'\n')
-        --row;
-    return rows_[row];
+    // The rows on screen are near one another: a line of many rows is walked back once.
+    const bool known = lineLastRow_ != static_cast<std::size_t>(-1);
+    if (known && row >= lineFirstRow_ && row <= lineLastRow_)
+        return rows_[lineFirstRow_];
+    std::size_t first = row;
+    while (first > 0 && text_[rows_[first] - 1] != u'\n') {
+        if (known && first - 1 == lineLastRow_) {
+            first = lineFirstRow_;
+            break;
+        }
+        --first;
+    }
+    lineFirstRow_ = first;
+    lineLastRow_ = row;
+    return rows_[first];
 }
 
 bool TextRows::RightToLeft(std::size_t row)

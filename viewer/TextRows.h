@@ -62,6 +62,9 @@ private:
     std::vector<std::size_t> rows_;
     double width_ = 0;
     bool laidOut_ = false;
+    // The rows from lineFirstRow_ to lineLastRow_ are known to be of one logical line.
+    mutable std::size_t lineFirstRow_ = 0;
+    mutable std::size_t lineLastRow_ = static_cast<std::size_t>(-1);
     // The direction last found, by the start of its logical line.
     std::size_t directionLine_ = static_cast<std::size_t>(-1);
     bool directionRtl_ = false;

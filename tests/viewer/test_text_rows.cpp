@@ -253,6 +253,8 @@ void TextRowsTest::direction_data()
     QTest::newRow("a wrapped row keeps its line's") << QStringLiteral("שלום abcdefgh") << 2 << true;
     QTest::newRow("each line its own") << QStringLiteral("שלום\nabc") << 1 << false;
     QTest::newRow("no strong character") << "123 ..." << 0 << false;
+    QTest::newRow("a Latin line after a wrapped Hebrew one")
+        << QStringLiteral("שלום עולם שלום\nabc defgh") << 5 << false;
 }
 
 void TextRowsTest::direction()
@@ -262,6 +264,14 @@ void TextRowsTest::direction()
     QFETCH(bool, rightToLeft);
     TextRows rows = Laid(text, 4);
     QCOMPARE(rows.RightToLeft(static_cast<std::size_t>(row)), rightToLeft);
+    // Asked in any order, every row answers as a fresh model does.
+    for (std::size_t r :
+         {rows.RowCount() - 1, std::size_t(0), rows.RowCount() / 2, std::size_t(1)}) {
+        if (r >= rows.RowCount())
+            continue;
+        TextRows fresh = Laid(text, 4);
+        QCOMPARE(rows.RightToLeft(r), fresh.RightToLeft(r));
+    }
 }
 
 void TextRowsTest::countsRowsUpToALimit()
