@@ -3,31 +3,38 @@
 #   docs/screenshot.png            the window at its own size on examples/welcome.eml
 #   docs/screenshot-maximised.png  the window maximised by a window manager (openbox) on
 #                                  examples/long-header.eml, whose header needs the scroll bar
+#   docs/screenshot-dark.png       the window with a dark palette (qt6ct's "darker" colour
+#                                  scheme, Qt's Fusion style) on examples/welcome.eml
+#   docs/screenshot-rtl.png        the window at 800 x 500 on examples/right-to-left.eml:
+#                                  Hebrew and Arabic beside Latin, marks and emoji sequences
 #
-# usage: scripts/screenshot.sh                          both pictures
+# usage: scripts/screenshot.sh                          every picture
 #        scripts/screenshot.sh MESSAGE PNG              the window at its own size on MESSAGE
 #        scripts/screenshot.sh --maximised MESSAGE PNG  maximised on MESSAGE
+#        scripts/screenshot.sh --dark MESSAGE PNG       with the dark palette on MESSAGE
 # Needs a built viewer (build/viewer/mimeview, or $BUILD_DIR/viewer/mimeview), xvfb-run,
-# xwininfo, ImageMagick's import, openbox and wmctrl: scripts/setup.sh --with-screenshot
-# installs them.
+# xwininfo, ImageMagick's import, openbox, wmctrl and qt6ct: scripts/setup.sh
+# --with-screenshot installs them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 # Inside the virtual display: start the viewer, wait until its window can be grabbed, give it a
-# moment to paint, grab it, and close the viewer. Maximised, a window manager runs first and the
-# whole screen is grabbed, its title bar included.
+# moment to paint, grab it, and close the viewer. With a window manager (maximised, or a size
+# of its own), the manager runs first; maximised, the whole screen is grabbed, its title bar
+# included.
 if [ "${1:-}" = --inside ]; then
-    viewer=$2 message=$3 out=$4 maximise=$5 tries=0 pids=()
+    viewer=$2 message=$3 out=$4 mode=$5 tries=0 pids=()
     trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
-    if [ "$maximise" = 1 ]; then
+    if [ "$mode" != plain ] && [ "$mode" != dark ]; then
         openbox &
         pids+=($!)
         until wmctrl -m >/dev/null 2>&1; do sleep 0.1; done
     fi
     "$viewer" "$message" &
     pids+=($!)
-    until window=$(xwininfo -name Form1 -int 2>/dev/null | awk '/Window id:/ { print $4 }') &&
-        [ -n "$window" ]; do
+    # The title is "Form1", then the message's name once it is open.
+    until window=$(xwininfo -root -tree -int 2>/dev/null |
+        awk '/"Form1( |")/ && !found { print $1; found = 1 }') && [ -n "$window" ]; do
         tries=$((tries + 1))
         if [ "$tries" -gt 100 ] || ! kill -0 "${pids[-1]}" 2>/dev/null; then
             echo "screenshot: the viewer window did not appear" >&2
@@ -35,15 +42,26 @@ if [ "${1:-}" = --inside ]; then
         fi
         sleep 0.1
     done
-    if [ "$maximise" = 1 ]; then
+    case $mode in
+    maximised)
         sleep 0.5
         wmctrl -r Form1 -b add,maximized_vert,maximized_horz
         sleep 1
         import -window root -silent "$out"
-    else
+        ;;
+    sized=*)
+        sleep 0.5
+        size=${mode#sized=}
+        wmctrl -r Form1 -e "0,40,40,${size%x*},${size#*x}"
+        sleep 1
+        window=$(xwininfo -root -tree -int | awk '/"Form1( |")/ && !found { print $1; found = 1 }')
+        import -window "$window" -silent "$out"
+        ;;
+    *)
         sleep 1
         import -window "$window" -silent "$out"
-    fi
+        ;;
+    esac
     exit 0
 fi
 
@@ -59,23 +77,40 @@ for tool in xvfb-run xwininfo import openbox wmctrl; do
     }
 done
 
-shoot() {  # MESSAGE PNG MAXIMISE
-    local message out
+shoot() {  # MESSAGE PNG MODE (plain, maximised, dark or sized=WxH)
+    local message out config
     message=$(realpath "$1")
     out=$(realpath -m "$2")
     mkdir -p "$(dirname "$out")"
+    config=$(mktemp -d)
+    local -a theme=(env -u QT_QPA_PLATFORMTHEME XDG_CONFIG_HOME="$config")
+    if [ "$3" = dark ]; then
+        [ -d /usr/share/qt6ct/colors ] || {
+            echo "screenshot: qt6ct is missing; run scripts/setup.sh --with-screenshot" >&2
+            exit 1
+        }
+        # A dark desktop theme as a user sets it: qt6ct's platform theme and colour scheme.
+        mkdir -p "$config/qt6ct"
+        printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' \
+            /usr/share/qt6ct/colors/darker.conf >"$config/qt6ct/qt6ct.conf"
+        theme+=(QT_QPA_PLATFORMTHEME=qt6ct)
+    fi
     # 96 dots per inch, the size the window is laid out for; the zone and locale are pinned so
     # the DATE line comes out the same on every machine.
-    TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-        "$0" --inside "$viewer" "$message" "$out" "$3"
+    "${theme[@]}" TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" --inside "$viewer" "$message" "$out" "$3"
+    rm -rf "$config"
     echo "screenshot: wrote $out"
 }
 
 case "${1:-}" in
 "")
-    shoot "$top/examples/welcome.eml" "$top/docs/screenshot.png" 0
-    shoot "$top/examples/long-header.eml" "$top/docs/screenshot-maximised.png" 1
+    shoot "$top/examples/welcome.eml" "$top/docs/screenshot.png" plain
+    shoot "$top/examples/long-header.eml" "$top/docs/screenshot-maximised.png" maximised
+    shoot "$top/examples/welcome.eml" "$top/docs/screenshot-dark.png" dark
+    shoot "$top/examples/right-to-left.eml" "$top/docs/screenshot-rtl.png" sized=800x500
     ;;
---maximised) shoot "$2" "$3" 1 ;;
-*) shoot "$1" "${2:-$top/docs/screenshot.png}" 0 ;;
+--maximised) shoot "$2" "$3" maximised ;;
+--dark) shoot "$2" "$3" dark ;;
+*) shoot "$1" "${2:-$top/docs/screenshot.png}" plain ;;
 esac

@@ -2,14 +2,17 @@
 # Installs what the project needs from Debian's packages (only what is missing), then
 # configures and builds it in build/.
 #
-# usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package]
-#                         [--with-format] [--no-build]
+# usage: scripts/setup.sh [--with-fuzz] [--with-bench] [--with-screenshot]
+#                         [--with-accessibility] [--with-package] [--with-format] [--no-build]
 #   --with-fuzz        also clang and its sanitizer runtime, for the fuzz targets
 #   --with-bench       also Google Benchmark and the benchmark peers (GMime, ripMIME,
 #                      munpack, hyperfine), and the test messages of Python's email package
 #                      that scripts/compare-python-email.py reads
-#   --with-screenshot  also Xvfb, ImageMagick, openbox and wmctrl, to take the README screenshots
+#   --with-screenshot  also Xvfb, ImageMagick, openbox, wmctrl, qt6ct (a dark palette) and
+#                      emoji and Devanagari fonts, to take the README screenshots
 #                      (and xdotool, to drive the window by hand on a virtual display)
+#   --with-accessibility  also Xvfb, D-Bus, AT-SPI and python3-pyatspi, for
+#                      scripts/accessibility-check.sh (a screen reader's view of the window)
 #   --with-package     also what builds and checks the Debian package (dpkg-shlibdeps,
 #                      file, the AppStream and desktop-entry validators, man)
 #   --with-format      also clang-format, for scripts/check-format.sh
@@ -29,11 +32,13 @@ for arg in "$@"; do
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
     --with-bench) packages+=(libbenchmark-dev libgmime-3.0-dev ripmime mpack hyperfine python3 time linux-perf valgrind
                              libpython3.11-testsuite) ;;
-    --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool) ;;
+    --with-screenshot) packages+=(xvfb xauth x11-utils imagemagick openbox wmctrl xdotool qt6ct
+                                 fonts-noto-color-emoji fonts-lohit-deva) ;;
+    --with-accessibility) packages+=(xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi) ;;
     --with-package) packages+=(dpkg-dev file appstream desktop-file-utils man-db) ;;
     --with-format) packages+=(clang-format) ;;
     --no-build) build=0 ;;
-    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--with-package] [--with-format] [--no-build]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--with-fuzz] [--with-bench] [--with-screenshot] [--with-accessibility] [--with-package] [--with-format] [--no-build]" >&2; exit 2 ;;
     esac
 done
 
