@@ -238,6 +238,21 @@ TEST_F(EntityParser, EntityHeadersAsMailersWriteThem)
          "--early\n\nnot a part\n--late\n\nreal part\n--late--\n",
          {"--early", "", "not a part", "real part"},
          {}},
+        {"a later multipart type with a boundary of its own replaces the earlier one",
+         "Content-Type: multipart/mixed; boundary=A\nContent-Type: multipart/alternative; "
+         "boundary=B\n\n--A\n\nnot a part\n--B\n\nreal part\n--B--\n",
+         {"--A", "", "not a part", "real part"},
+         {}},
+        {"a later multipart type without a boundary keeps the earlier one",
+         "Content-Type: multipart/mixed; boundary=A\nContent-Type: multipart/alternative;\n"
+         " charset=x\n\n--A\n\none\n--A--\n",
+         {"one"},
+         {}},
+        {"a later type that is not multipart gives no boundary",
+         "Content-Type: multipart/mixed; boundary=A\nContent-Type: text/plain; boundary=B\n\n"
+         "--A\n\none\n--B\n--A--\n",
+         {"one", "--B"},
+         {}},
         {"an unquoted name ends at its semicolon",
          "Content-Type: text/html; name=file.html; charset=\"utf-8\"\n\n<p>\n",
          {"<attached file:file.html TEXT/HTML>"},

@@ -1,5 +1,7 @@
 #include "parse/EntityHeader.h"
 
+#include <optional>
+
 #include "FieldParameters.h"
 #include "classlib/Ascii.h"
 #include "decoders/HeaderWords.h"
@@ -7,6 +9,13 @@
 namespace mimedocs {
 
 namespace {
+
+// Where a field stands among an entity's header lines: [first, end), its continuation
+// lines included, and its text on the first line.
+struct FieldLines {
+    std::size_t first = 0, end = 0;
+    std::string_view text;
+};
 
 // The text after `key` up to the end of the line; a value in double quotes is cut before
 // its closing quote (none gives an empty value). Nothing is trimmed.
@@ -83,9 +92,11 @@ EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType)
             contentType = FieldLines{i, end, *text};
             header.typeField = Unfold(headerLines, *contentType);
             header.type = UpperAscii(FieldToken(header.typeField.Text()));
+            // A later multipart field without a boundary keeps the one found before it.
             if (header.type.find("MULTIPART") != std::string::npos) {
                 header.multipart = true;
-                header.multipartField = contentType;
+                if (const auto value = FieldParameters(header.typeField.Text()).Find("boundary"))
+                    header.boundary = "--" + value->text;
             }
         } else if (const auto encodingText = FieldText(line, "CONTENT-TRANSFER-ENCODING")) {
             transferEncoding = FieldLines{i, end, *encodingText};
@@ -111,16 +122,6 @@ EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType)
     if (transferEncoding)
         header.encoding = EncodingOfLine(Unfold(headerLines, *transferEncoding).Text());
     return header;
-}
-
-std::string BoundaryOf(const EntityHeader& header, Lines headerLines)
-{
-    if (!header.multipartField)
-        return {};
-    const UnfoldedField field = Unfold(headerLines, *header.multipartField);
-    if (const auto value = FieldParameters(field.Text()).Find("boundary"))
-        return "--" + value->text;
-    return {};
 }
 
 std::string CharsetLabelOf(const EntityHeader& header)

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,13 +12,6 @@
 #include "parse/DecodeBody.h"
 
 namespace mimedocs {
-
-// Where a field stands among an entity's header lines: [first, end), its continuation
-// lines included, and its text on the first line.
-struct FieldLines {
-    std::size_t first = 0, end = 0;
-    std::string_view text;
-};
 
 struct EntityHeader {
     // Upper case, up to ";" or a blank; the given default without a Content-Type.
@@ -35,15 +27,13 @@ struct EntityHeader {
 
     // The last Content-Type field, unfolded (empty without one).
     UnfoldedField typeField;
-    // The last multipart Content-Type field, whose parameters give the boundary.
-    std::optional<FieldLines> multipartField;
+    // "--" and the boundary parameter of the last multipart Content-Type field that has one,
+    // or empty.
+    std::string boundary;
 };
 
 // Reads the header lines of an entity; the views in the result point into `headerLines`.
 EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType);
-
-// "--" and the boundary parameter of the entity's multipart field, or empty without one.
-std::string BoundaryOf(const EntityHeader& header, Lines headerLines);
 
 // The charset parameter of the Content-Type field, or empty.
 std::string CharsetLabelOf(const EntityHeader& header);

@@ -41,7 +41,7 @@ void EntityParser::ParseEntity(Lines headerLines, Lines bodyLines, int multipart
     EntityHeader header = ReadEntityHeader(headerLines, defaultType);
     if (header.multipart && multipartDepth < kMaxMultipartDepth) {
         // RFC 2046 5.1.5: a part of a digest without a Content-Type is a message.
-        ParseMultipart(BoundaryOf(header, headerLines), bodyLines, multipartDepth + 1,
+        ParseMultipart(header.boundary, bodyLines, multipartDepth + 1,
                        header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
     } else if (header.type != "TEXT/PLAIN" || header.attachmentDisposition) {
         AddAttachment(header.type, std::move(header.name), header.encoding, bodyLines);
