@@ -25,6 +25,7 @@ packages=(
     libgtest-dev libgmock-dev
     libicu-dev libxml2-dev libssl-dev qt6-base-dev qt6-qpa-plugins qt6-translations-l10n shared-mime-info
     media-types tzdata
+    poppler-utils  # pdftotext, which the print test reads its PDF back with
 )
 build=1
 for arg in "$@"; do

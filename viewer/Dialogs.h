@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QUrl;
 class QWidget;
 
@@ -67,6 +68,13 @@ bool AskYesNo(QWidget* parent, const QString& question);
 
 // Hands a file to the desktop's default application for its type; false when none took it.
 using OpenWithDesktop = std::function<bool(const QUrl& file)>;
+
+// Lets the user choose a printer (or a PDF file) and its settings for `printer`; false when
+// the user cancels.
+using PrintSetup = std::function<bool(QPrinter& printer)>;
+
+// The standard print setup: Qt's print dialog.
+bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 
 // Shows the wait cursor for its lifetime.
 class WaitCursor {

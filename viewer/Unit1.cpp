@@ -43,7 +43,8 @@ TForm1::TForm1(QWidget* parent)
       FolderDialog(std::make_unique<QtFileDialog>(QtFileDialog::Kind::Folder, this)),
       ShowError([this](const QString& text) { ShowErrorBox(this, text); }),
       Confirm([this](const QString& question) { return AskYesNo(this, question); }),
-      OpenWith([](const QUrl& file) { return QDesktopServices::openUrl(file); })
+      OpenWith([](const QUrl& file) { return QDesktopServices::openUrl(file); }),
+      PrintDialog1([this](QPrinter& printer) { return RunPrintDialog(printer, this); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(WindowTitle());

@@ -78,6 +78,8 @@ public:
     // Asked before an attachment the desktop could run as a program is opened.
     Confirmation Confirm;
     OpenWithDesktop OpenWith;
+    // Chooses the printer of Print.
+    PrintSetup PrintDialog1;
     // Told how far the index of a mailbox has come (bytes of an mbox, files of a Maildir) while
     // it takes long; false cancels the open. By default a progress dialog with Cancel.
     std::function<bool(std::uint64_t done, std::uint64_t total)> IndexProgress;
@@ -93,6 +95,9 @@ public:
     void OpenAttachment();
     // Save every attachment into a folder chosen in FolderDialog.
     void SaveAllAttachments();
+    // Print the header and body text, as the boxes show them, on a printer chosen in
+    // PrintDialog1 (a PDF file will do).
+    void Print();
     // Opens the file named by the bytes `fileName`, as the file system spells it, as if it
     // had been chosen in OpenDialog1 (a start argument, a drop).
     void OpenFile(const std::string& fileName);

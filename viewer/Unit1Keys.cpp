@@ -46,6 +46,7 @@ void TForm1::AddShortcuts()
         addAction(action);
     };
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { Button1Click(); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { Print(); });
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)},
                 [this] { close(); });
     // Ctrl+= as well as Ctrl++: on most keyboards "+" takes Shift.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,8 @@ struct Harness {
     bool answerYes = false;
     // What was handed to the desktop.
     QList<QUrl> opened;
+    // Where Print writes its PDF; empty: the print dialog is cancelled.
+    QString printTo;
 
     Harness()
     {
@@ -154,6 +157,13 @@ struct Harness {
         };
         form.OpenWith = [this](const QUrl& url) {
             opened.append(url);
+            return true;
+        };
+        form.PrintDialog1 = [this](QPrinter& printer) {
+            if (printTo.isEmpty())
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printTo);
             return true;
         };
         form.show();
