@@ -9,7 +9,9 @@ difference with the rule that makes it.
 
 Python's attachments here are the leaf parts that are not body text: every part whose
 type is not text/plain, and text/plain parts whose disposition is "attachment", the same
-split mimedump makes (a message/rfc822 part counts as one leaf).
+split mimedump makes (a message/rfc822 part counts as one leaf). A multipart part with a
+boundary but no delimiter line is text to both: Python keeps its body as a string with a
+defect, mimedump shows it in Body.
 
     scripts/compare-python-email.py [--mimedump PATH] [FOLDER]
 
@@ -41,8 +43,6 @@ RULES = {
     "invalid-type": "a Content-Type without a subtype (\"text\") is a type other than "
                     "text/plain, so an attachment; Python reads it as text/plain "
                     "(RFC 2045 5.2)",
-    "no-delimiter": "a multipart body without any delimiter line adds nothing; Python keeps "
-                    "the whole body as one leaf",
     "no-boundary": "a multipart entity without a boundary parameter is split at empty lines "
                    "and \"--\" lines; Python keeps the whole body as one leaf",
     "same-boundary": "Python's quirk: a nested multipart that reuses its parent's boundary "
@@ -55,9 +55,7 @@ RULES = {
 KNOWN = {
     "msg_14.txt": "invalid-type",
     "msg_15.txt": "same-boundary",
-    "msg_17.txt": "no-delimiter",
     "msg_25.txt": "no-boundary",
-    "msg_31.txt": "no-delimiter",
     "msg_39.txt": "same-boundary",
     "msg_41.txt": "no-boundary",
 }
@@ -100,6 +98,8 @@ def python_attachments(path):
         elif part.is_multipart():
             for sub in part.iter_parts():
                 walk(sub)
+        elif part.get_content_maintype() == "multipart" and part.get_boundary():
+            pass  # a boundary but no delimiter line: body text
         elif ctype != "text/plain" or part.get_content_disposition() == "attachment":
             found.append((part.get_filename(), part.get_payload(decode=True) or b"", ctype, False))
 

@@ -68,8 +68,6 @@ TEST_F(EntityParser, TruncatedMultipartKeepsItsLastPartAndDelimitersMayCarryBlan
 TEST_F(EntityParser, MultipartBodiesThatAddNothing)
 {
     const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
-    Parse(head + "no delimiter at all\nanywhere\n");
-    EXPECT_EQ(Body(), Strings{}) << "a body without any delimiter line";
     Parse(head + "--b\nContent-Type: text/plain\n--b\n");
     EXPECT_EQ(Body(), Strings{}) << "a text part cut off among its header lines has no text to add";
     Parse(head + "--b\n\npart\n--b--\nepilogue\n--b-- \n");
@@ -77,6 +75,65 @@ TEST_F(EntityParser, MultipartBodiesThatAddNothing)
     Parse(head + "--b\n\npart\n--bx\n--b --\n");
     EXPECT_EQ(Body(), (Strings{"part", "--bx", "--b --"}))
         << "only blanks may follow a delimiter; the unfinished last part is still parsed";
+}
+
+// A multipart body with a boundary but no line that delimits with it is text, under the
+// entity's transfer encoding and charset; one with a delimiter line, or without a boundary,
+// is split as ever.
+TEST_F(EntityParser, MultipartWithABoundaryButNoDelimiterIsText)
+{
+    struct Case {
+        std::string name, message;
+        Strings body, attachments;
+    };
+    const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n";
+    const std::vector<Case> cases = {
+        {"lines as they stand",
+         head + "\nno delimiter at all\n\nanywhere\n",
+         {"no delimiter at all", "", "anywhere"},
+         {}},
+        {"delimiters two dashes short",
+         head + "\nb\nContent-Type: text/plain\n\nshort\nb--\n",
+         {"b", "Content-Type: text/plain", "", "short", "b--"},
+         {}},
+        {"its transfer encoding and charset",
+         "Content-Type: multipart/mixed; boundary=b; charset=iso-8859-1\n"
+         "Content-Transfer-Encoding: base64\n\nY2Fm6Q0K\n",
+         {"caf\xc3\xa9\r\n"},
+         {}},
+        {"a uuencoded file in it is cut out",
+         head + "\nsee\nbegin 644 hi.txt\n#2&DA\n`\nend\n",
+         {"see", "<included file:hi.txt>"},
+         {"hi.txt"}},
+        {"a nested multipart",
+         head + "\n--b\nContent-Type: multipart/alternative; boundary=c\n"
+                "\ninner\n--b--\n",
+         {"inner"},
+         {}},
+        {"a digest", "Content-Type: multipart/digest; boundary=d\n\nFrom: a\n", {"From: a"}, {}},
+        {"an empty body", head + "\n", {}, {}},
+        {"a closing delimiter alone delimits",
+         head + "\npreamble\n--b--\nepilogue\n",
+         {"preamble"},
+         {}},
+        {"a delimiter with blanks after it delimits",
+         head + "\npreamble\n--b \t\n\npart\n",
+         {"preamble", "part"},
+         {}},
+        {"no boundary: empty lines delimit",
+         "Content-Type: multipart/mixed\n\nno empty line\nat all\n",
+         {},
+         {}},
+        {"an empty boundary: lines of two dashes delimit",
+         "Content-Type: multipart/mixed; boundary=\"\"\n\nno delimiter\n",
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Parse(c.message);
+        EXPECT_EQ(Body(), c.body) << c.name;
+        EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
+    }
 }
 
 TEST_F(EntityParser, MultipartWithoutBoundarySplitsAtEmptyLines)

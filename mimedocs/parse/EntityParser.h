@@ -22,8 +22,8 @@ public:
                      std::string_view defaultType = "TEXT/PLAIN");
 
 private:
-    // parse/Multipart.cpp
-    void ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+    // parse/Multipart.cpp; false when no line of the body is a delimiter.
+    bool ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
                         std::string_view partType);
     // parse/Attachment.cpp
     void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,

@@ -41,8 +41,8 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 // preamble) are an entity without header lines, that is plain text; a part without a
 // Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A
 // part's header lines run from a delimiter to the first empty line, its body from there to
-// the next delimiter, so both are runs of the body's own lines.
-void EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+// the next delimiter, so both are runs of the body's own lines. False when no line delimits.
+bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
                                   std::string_view partType)
 {
     bool bodyMode = true;
@@ -76,6 +76,7 @@ void EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, in
     if (sawDelimiter && !lastWasClosing)
         ParseEntity(bodyLines.subspan(headStart, headEnd - headStart),
                     bodyMode ? bodyLines.subspan(partStart) : Lines(), multipartDepth, partType);
+    return sawDelimiter;
 }
 
 }  // namespace mimedocs

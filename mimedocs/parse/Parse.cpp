@@ -41,8 +41,12 @@ void EntityParser::ParseEntity(Lines headerLines, Lines bodyLines, int multipart
     EntityHeader header = ReadEntityHeader(headerLines, defaultType);
     if (header.multipart && multipartDepth < kMaxMultipartDepth) {
         // RFC 2046 5.1.5: a part of a digest without a Content-Type is a message.
-        ParseMultipart(header.boundary, bodyLines, multipartDepth + 1,
-                       header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
+        const bool split =
+            ParseMultipart(header.boundary, bodyLines, multipartDepth + 1,
+                           header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
+        // A body with a boundary but no delimiter line for it is text, as readers show it.
+        if (!split && header.boundary.size() > 2)
+            AddPlainText(header.encoding, ResolveCharset(CharsetLabelOf(header)), bodyLines);
     } else if (header.type != "TEXT/PLAIN" || header.attachmentDisposition) {
         AddAttachment(header.type, std::move(header.name), header.encoding, bodyLines);
     } else {
