@@ -94,6 +94,7 @@ void TextView::setPlainText(const QString& text)
     preferredX_ = -1;
     undo_.clear();
     redo_.clear();
+    highlights_.clear();
     typing_ = false;
     ForgetLayout();
     verticalScrollBar()->setValue(0);
@@ -101,6 +102,17 @@ void TextView::setPlainText(const QString& text)
     viewport()->update();
     QAccessibleTextUpdateEvent event(this, 0, QString(), text_);
     Announce(event);
+}
+
+void TextView::setHighlights(std::vector<Highlight> highlights)
+{
+    std::sort(highlights.begin(), highlights.end(),
+              [](const Highlight& a, const Highlight& b) { return a.start < b.start; });
+    highlights_ = std::move(highlights);
+    longestHighlight_ = 0;
+    for (const Highlight& h : highlights_)
+        longestHighlight_ = std::max(longestHighlight_, h.length);
+    viewport()->update();
 }
 
 void TextView::setReadOnly(bool readOnly)
@@ -372,13 +384,25 @@ void TextView::DrawRow(QPainter& painter, int row, qsizetype selStart, qsizetype
     const int y = RowY(row);
     const qreal x = RowX(row);
     QList<QTextLayout::FormatRange> selections;
-    if (selStart < end && selEnd > start) {
+    const auto clip = [&](qsizetype from, qsizetype to, const QTextCharFormat& format) {
         QTextLayout::FormatRange range;
-        range.start = static_cast<int>(std::max(selStart, start) - start);
-        range.length = static_cast<int>(std::min(selEnd, end) - start) - range.start;
-        range.format.setBackground(palette().brush(QPalette::Highlight));
-        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        range.start = static_cast<int>(std::max(from, start) - start);
+        range.length = static_cast<int>(std::min(to, end) - start) - range.start;
+        range.format = format;
         selections.append(range);
+    };
+    // The highlights that reach into the row, from the first that starts late enough to.
+    auto it = std::lower_bound(highlights_.begin(), highlights_.end(), start - longestHighlight_,
+                               [](const Highlight& h, qsizetype at) { return h.start < at; });
+    for (; it != highlights_.end() && it->start < end; ++it) {
+        if (it->start + it->length > start)
+            clip(it->start, it->start + it->length, it->format);
+    }
+    if (selStart < end && selEnd > start) {
+        QTextCharFormat selected;
+        selected.setBackground(palette().brush(QPalette::Highlight));
+        selected.setForeground(palette().brush(QPalette::HighlightedText));
+        clip(selStart, selEnd, selected);
     }
     painter.setPen(palette().color(QPalette::Text));
     // Rows share one baseline height, whatever taller font a fallback glyph comes from.

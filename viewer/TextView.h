@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+#include <QTextCharFormat>
 
 #include "TextRows.h"
 
@@ -71,6 +72,15 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Text drawn in a format of its own (found text, links), on top of the palette's; kept
+    // until the next setPlainText or setHighlights. The selection is drawn over them.
+    struct Highlight {
+        qsizetype start;
+        qsizetype length;
+        QTextCharFormat format;
+    };
+    void setHighlights(std::vector<Highlight> highlights);
+
     // The editing commands as the accessibility interface reaches them.
     void replaceText(qsizetype from, qsizetype to, const QString& text);
     // The row model, for the accessibility interface's boundaries.
@@ -79,6 +89,10 @@ public:
     // offscreen, where no screen reader listens, tests watch them there.
     using AccessibilityObserver = void (*)(QAccessibleEvent* event);
     static void setAccessibilityObserver(AccessibilityObserver observer);
+
+signals:
+    void cursorPositionChanged();
+    void selectionChanged();
 
 public slots:
     void selectAll();
@@ -163,6 +177,9 @@ private:
     // The x the caret keeps while it moves up and down, or < 0 to take it from the caret.
     qreal preferredX_ = -1;
     QString preedit_;
+    // Sorted by start.
+    std::vector<Highlight> highlights_;
+    qsizetype longestHighlight_ = 0;
 
     std::vector<Edit> undo_;
     std::vector<Edit> redo_;

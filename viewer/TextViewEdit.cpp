@@ -147,19 +147,21 @@ void TextView::SetCaret(qsizetype cursor, qsizetype anchor)
         return a == b ? std::pair<qsizetype, qsizetype>(0, 0)
                       : std::pair<qsizetype, qsizetype>(std::min(a, b), std::max(a, b));
     };
-    const bool selectionChanged = selection(cursor, anchor) != selection(cursor_, anchor_);
+    const bool reselected = selection(cursor, anchor) != selection(cursor_, anchor_);
     const bool moved = cursor != cursor_;
     cursor_ = cursor;
     anchor_ = anchor;
     if (moved) {
         QAccessibleTextCursorEvent event(this, static_cast<int>(cursor_));
         Announce(event);
+        emit cursorPositionChanged();
     }
-    if (selectionChanged) {
+    if (reselected) {
         QAccessibleTextSelectionEvent event(this, static_cast<int>(std::min(cursor_, anchor_)),
                                             static_cast<int>(std::max(cursor_, anchor_)));
         event.setCursorPosition(static_cast<int>(cursor_));
         Announce(event);
+        emit selectionChanged();
     }
 }
 

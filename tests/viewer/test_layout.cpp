@@ -273,6 +273,16 @@ void LayoutTest::accessibleNames()
     QCOMPARE(name(h.form.Memo2), QStringLiteral("Message body"));
     QCOMPARE(name(h.form.ListBox1), QStringLiteral("Attachments"));
     QCOMPARE(h.form.ListBox1->objectName(), QStringLiteral("ListBox1"));
+    // Both boxes read out the message through the text interface.
+    h.Open(DataFile("report.eml"));
+    for (TextView* memo : {h.form.Memo1, h.form.Memo2}) {
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(memo)->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->text(0, text->characterCount()), memo->toPlainText());
+    }
+    QVERIFY(h.form.Memo1->toPlainText().startsWith(kReportHeaderStart));
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
 }
 
 void LayoutTest::scrollBarWhenTaller()

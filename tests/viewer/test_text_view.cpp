@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -47,6 +49,8 @@ private slots:
     void paintsSelection();
     void rightToLeftWordSelectedInVisualOrder();
     void clusterIsOneStep();
+    void rightArrowGoesRightThroughBidiText();
+    void highlights();
 };
 
 void TextViewTest::logicalLinesAndEmptyLines()
@@ -340,6 +344,57 @@ void TextViewTest::rightToLeftWordSelectedInVisualOrder()
                             .arg(lit.right())
                             .arg(word.left())
                             .arg(word.right())));
+}
+
+void TextViewTest::rightArrowGoesRightThroughBidiText()
+{
+    // Right moves the caret rightwards on screen, as Qt's line edit does: through the Latin,
+    // into the Hebrew word at its left (near its last letter) and on through the word from its
+    // end to its start, then through the Latin after it; it stops at every cluster boundary of
+    // the line once.
+    const QString text = QStringLiteral("abc שלום def");
+    View v(text);
+    TextView& t = v.view;
+    QList<qsizetype> stops{t.cursorPosition()};
+    QList<int> xs{t.cursorRect().x()};
+    QSignalSpy moved(&t, &TextView::cursorPositionChanged);
+    while (t.cursorPosition() != text.size() && stops.size() < 40) {
+        QTest::keyClick(&t, Qt::Key_Right);
+        stops.append(t.cursorPosition());
+        xs.append(t.cursorRect().x());
+    }
+    QCOMPARE(QSet<qsizetype>(stops.begin(), stops.end()).size(), text.size() + 1);
+    QCOMPARE(moved.count(), stops.size() - 1);
+    QCOMPARE(stops.mid(0, 4), (QList<qsizetype>{0, 1, 2, 3}));
+    // Inside the word the offsets fall while the caret goes right.
+    const qsizetype into = stops.indexOf(7);
+    QCOMPARE(stops.mid(into, 3), (QList<qsizetype>{7, 6, 5}));
+    QVERIFY(xs[into] < xs[into + 1] && xs[into + 1] < xs[into + 2]);
+    QVERIFY(xs[into] > xs[3]);
+    QCOMPARE(stops.mid(stops.size() - 4), (QList<qsizetype>{9, 10, 11, 12}));
+    QVERIFY(xs[xs.size() - 4] > xs[into + 2]);
+}
+
+void TextViewTest::highlights()
+{
+    View v(QStringLiteral("find the word here and the word there"));
+    TextView& t = v.view;
+    t.clearFocus();
+    QTextCharFormat found;
+    found.setBackground(QColor(0xff, 0xee, 0x00));
+    t.setHighlights({{9, 4, found}, {27, 4, found}});
+    const QImage image = t.viewport()->grab().toImage();
+    for (const qsizetype at : {9, 12, 27, 30}) {
+        const QRect cell = t.positionRect(at);
+        QCOMPARE(image.pixelColor(cell.center().x(), cell.top() + 1), QColor(0xff, 0xee, 0x00));
+    }
+    QVERIFY(image.pixelColor(t.positionRect(5).center().x(), t.positionRect(5).top() + 1) !=
+            QColor(0xff, 0xee, 0x00));
+    // A new text takes none of them.
+    t.setPlainText(QStringLiteral("find the word here"));
+    const QImage fresh = t.viewport()->grab().toImage();
+    QVERIFY(fresh.pixelColor(t.positionRect(10).center().x(), t.positionRect(10).top() + 1) !=
+            QColor(0xff, 0xee, 0x00));
 }
 
 void TextViewTest::clusterIsOneStep()
