@@ -7,6 +7,7 @@
 // multi-line edit control it stands in for, and read by screen readers (TextViewAccessible.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     QRect positionRect(qsizetype position) const;
     // The caret position nearest to `point` of the viewport.
     qsizetype positionAt(QPoint point) const;
+
+    // Called with the box's context menu before it shows, to add the window's own commands.
+    std::function<void(QMenu* menu)> contextMenuExtension;
 
     bool isUndoAvailable() const { return !undo_.empty(); }
     bool isRedoAvailable() const { return !redo_.empty(); }

@@ -111,6 +111,10 @@ QMenu* TextView::NewContextMenu()
     remove->setEnabled(!readOnly_ && hasSelection());
     menu->addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, !text_.isEmpty(), &TextView::selectAll);
+    if (contextMenuExtension) {
+        menu->addSeparator();
+        contextMenuExtension(menu);
+    }
     return menu;
 }
 

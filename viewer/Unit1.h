@@ -95,6 +95,9 @@ public:
     void OpenAttachment();
     // Save every attachment into a folder chosen in FolderDialog.
     void SaveAllAttachments();
+    // View Source: the message file as it is, through the display rule, in a read-only window
+    // of its own.
+    void ViewSource();
     // Print the header and body text, as the boxes show them, on a printer chosen in
     // PrintDialog1 (a PDF file will do).
     void Print();

@@ -47,6 +47,11 @@ void TForm1::AddShortcuts()
     };
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { Button1Click(); });
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { Print(); });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_U)}, [this] { ViewSource(); });
+    Memo2->contextMenuExtension = [this](QMenu* menu) {
+        menu->addAction(tr("View Source"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
+                        [this] { ViewSource(); });
+    };
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)},
                 [this] { close(); });
     // Ctrl+= as well as Ctrl++: on most keyboards "+" takes Shift.

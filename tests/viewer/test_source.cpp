@@ -1,0 +1,86 @@
+// View Source: the message file as it is, in a read-only window of its own.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+#include "SourceWindow.h"
+#include "ViewerHarness.h"
+
+using namespace viewer_test;
+
+class SourceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ctrlUShowsTheFileAsItIs();
+    void bodyMenuHasViewSource();
+};
+
+// The file's lines, one per row, in a box that takes no edit; Esc closes the window.
+void SourceTest::ctrlUShowsTheFileAsItIs()
+{
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QTest::keyClick(&h.form, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(h.errors, QStringList());
+    const QList<viewer::SourceWindow*> windows = h.form.findChildren<viewer::SourceWindow*>();
+    QCOMPARE(windows.size(), 1);
+    QPointer<viewer::SourceWindow> source = windows.first();
+    QVERIFY(source->isWindow());
+    QVERIFY(source->isVisible());
+    QCOMPARE(source->windowTitle(), QStringLiteral("Form1 — report.eml — Source"));
+    QString file = QString::fromUtf8(ReadBytes(QString::fromStdString(DataFile("report.eml"))));
+    file.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    file.chop(1);
+    QCOMPARE(source->View->toPlainText(), file);
+    QVERIFY(source->View->isReadOnly());
+    QCOMPARE(source->View->font(), h.form.Memo2->font());
+
+    QTest::keyClicks(source->View, QStringLiteral("typed"));
+    QCOMPARE(source->View->toPlainText(), file);
+    QApplication::setActiveWindow(source);
+    QTest::keyClick(source->View, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(source.isNull());
+}
+
+void SourceTest::bodyMenuHasViewSource()
+{
+    Harness h;
+    h.Open(DataFile("second.eml"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            h.form.Memo2->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(h.form.Memo2->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QAction* viewSource = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("View Source"))
+            viewSource = action;
+    }
+    QVERIFY(viewSource != nullptr);
+    QCOMPARE(viewSource->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    viewSource->trigger();
+    menu->close();
+    const QList<viewer::SourceWindow*> windows = h.form.findChildren<viewer::SourceWindow*>();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->View->toPlainText().contains(
+        QStringLiteral("Subject: Re: Quarterly figures")));
+    // The header box's menu is the text box's own.
+    QContextMenuEvent header(QContextMenuEvent::Mouse, QPoint(5, 5),
+                             h.form.Memo1->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(h.form.Memo1->viewport(), &header);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    for (QAction* action : menu->actions())
+        QVERIFY(action->text() != QStringLiteral("View Source"));
+    menu->close();
+}
+
+VIEWER_TEST_MAIN(SourceTest)
+
+#include "test_source.moc"
