@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include "classlib/Errors.h"
+#include "classlib/MappedFile.h"
 
 namespace mimedocs {
 
 namespace {
+
+// IsMbox reads the first line, of at most 998 characters, and the byte after it.
+constexpr std::size_t kMboxProbe = 1024;
 
 std::size_t PageSize()
 {
@@ -42,26 +46,23 @@ MailboxFile::MailboxFile(std::string path, Waiting waiting, bool standardInput)
         OpenMbox(OpenForReading(path_, waiting_));
 }
 
-MailboxFile::~MailboxFile()
-{
-    if (mapped_ != nullptr)
-        ::munmap(const_cast<char*>(mapped_), size_);
-}
+MailboxFile::~MailboxFile() = default;
 
 void MailboxFile::OpenMbox(FileDescriptor file)
 {
     struct stat st {};
     if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return;
+    // The first line tells; a message file is not mapped for it.
+    char first[kMboxProbe];
+    const ssize_t n = ::pread(file.Get(), first, sizeof first, 0);
+    if (n <= 0 || !IsMbox(std::string_view(first, static_cast<std::size_t>(n))))
+        return;
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
-    if (map == MAP_FAILED)
+    mapping_ = MapReadOnly(file.Get(), size);
+    if (mapping_ == nullptr)
         return;
-    if (!IsMbox(std::string_view(static_cast<const char*>(map), size))) {
-        ::munmap(map, size);
-        return;
-    }
-    mapped_ = static_cast<const char*>(map);
+    mapped_ = mapping_.get();
     size_ = size;
     kind_ = Kind::Mbox;
     scanner_.emplace(Text());
@@ -173,6 +174,14 @@ std::string MailboxFile::Label(const MailboxMessage& message) const
     return kind_ == Kind::Maildir ? message.file : std::to_string(message.index + 1);
 }
 
+void MailboxFile::LoadFile(const std::string& file, StringList& list) const
+{
+    if (mapMessages_)
+        list.MapFromFile(file);
+    else
+        list.LoadFromFile(file, waiting_);
+}
+
 void MailboxFile::Load(const MailboxMessage& message, StringList& list) const
 {
     switch (kind_) {
@@ -180,14 +189,16 @@ void MailboxFile::Load(const MailboxMessage& message, StringList& list) const
         if (wasRead_)
             list.SetText(read_);
         else
-            list.LoadFromFile(path_, waiting_);
+            LoadFile(path_, list);
         return;
     case Kind::Maildir:
-        list.LoadFromFile(path_ + "/" + message.file, waiting_);
+        LoadFile(path_ + "/" + message.file, list);
         return;
     case Kind::Mbox: {
         const MboxSpan span = message.span;
         std::string text = MboxMessageText(Text().substr(span.begin, span.end - span.begin));
+        if (!MappingIntact(mapped_))
+            throw EFOpenError(path_);
         Release(span.begin, span.end);
         list.SetText(std::move(text));
         return;

@@ -56,9 +56,13 @@ public:
     // messages at once, each into its own list, while one thread indexes. A Maildir file that
     // is gone raises EFOpenError with its name.
     void Load(const MailboxMessage& message, StringList& list) const;
+    // Loads message files of kMapMinimum bytes or more by mapping them (StringList::MapFromFile),
+    // for a reader that only reads each message once: mimedump.
+    void MapMessages() { mapMessages_ = true; }
 
 private:
     void OpenMbox(FileDescriptor file);
+    void LoadFile(const std::string& file, StringList& list) const;
     void ReadWhole(int fd);
     std::string_view Text() const;
     // Gives back the pages of the mapping that lie wholly in [from, to).
@@ -71,6 +75,7 @@ private:
     std::uint64_t size_ = 0;
     // An mbox: the file mapped, or the text read from standard input; the messages found in
     // it.
+    LargeBytes mapping_;
     const char* mapped_ = nullptr;
     std::size_t released_ = 0;
     std::string read_;
@@ -79,6 +84,7 @@ private:
     std::vector<MboxSpan> spans_;
     // A Maildir: its message files.
     std::vector<std::string> files_;
+    bool mapMessages_ = false;
 };
 
 }  // namespace mimedocs

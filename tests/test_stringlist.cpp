@@ -12,6 +12,7 @@
 
 #include "classlib/Errors.h"
 #include "classlib/Files.h"
+#include "MimeDocs.h"
 #include "classlib/StringList.h"
 #include "support.h"
 
@@ -117,6 +118,10 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
             StringList list;
             list.LoadFromFile(dir.File("big.eml"));
             EXPECT_TRUE(Entries(list) == reference(file)) << v.what << " " << edge;
+            // Mapped instead of read, the file is split in the same pieces.
+            StringList mapped;
+            mapped.MapFromFile(dir.File("big.eml"));
+            EXPECT_TRUE(Entries(mapped) == reference(file)) << v.what << " " << edge << " mapped";
         }
     }
     // A pipe has no length to size the buffer from: it grows while lines already point into it.
@@ -134,6 +139,38 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
         StringList list;
         list.LoadFromFile(dir.File("big.eml"));
         EXPECT_TRUE(Entries(list) == reference(file)) << testing::PrintToString(tail);
+        StringList mapped;
+        mapped.MapFromFile(dir.File("big.eml"));
+        EXPECT_TRUE(Entries(mapped) == reference(file)) << testing::PrintToString(tail);
+    }
+}
+
+// A mapped file that another program truncates while the message is parsed: the pages past
+// its new end read as zeros instead of crashing the parse, and the load raises the open
+// error and leaves nothing of the file. The cut lands inside a page and on a page boundary.
+TEST(StringListLoad, MappedFileTruncatedDuringTheParseRaises)
+{
+    std::string message =
+        "From: a@example.org\r\nSubject: big\r\n"
+        "Content-Type: application/octet-stream\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (int i = 0; message.size() < (std::size_t{2} << 20); ++i)
+        message += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\r\n";
+    TempDir dir;
+    const std::string file = dir.File("big.eml");
+    for (const off_t cut : {off_t{0}, off_t{100}, off_t{300000}, off_t{1} << 20}) {
+        WriteFile(file, message);
+        StringList::SetMapSeam([&] { ASSERT_EQ(::truncate(file.c_str(), cut), 0); });
+        TMimeDoc doc;
+        try {
+            doc.Source().MapFromFile(file);
+            ADD_FAILURE() << "no error for a cut at " << cut;
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.what(), std::string(testsupport::kOpenError) + file) << cut;
+        }
+        StringList::SetMapSeam(nullptr);
+        EXPECT_EQ(doc.Source().Count(), 0) << cut;
+        EXPECT_EQ(doc.Attachments().Count(), 0) << cut;
     }
 }
 

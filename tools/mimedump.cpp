@@ -19,6 +19,7 @@
 #include "MessageFolders.h"
 #include "MimeDocs.h"
 #include "OrderedJobs.h"
+#include "classlib/Errors.h"
 #include "classlib/Files.h"
 
 namespace {
@@ -217,6 +218,9 @@ void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
         case Mode::Version:
             break;
         }
+        // A mapped file that lost bytes while they were shown gave zeros in their place.
+        if (!doc.Source().LoadedTextIntact())
+            throw mimedocs::EFOpenError(*unit.file);
     } catch (const std::exception& error) {
         if (only || out.Broken())
             throw;
@@ -282,6 +286,7 @@ int Run(const Arguments& parsed, Output& out)
         try {
             box = std::make_shared<mimedocs::MailboxFile>(file, mimedocs::Waiting::Unbounded,
                                                           file == mimedump::kStandardInput);
+            box->MapMessages();
         } catch (const std::exception& error) {
             if (!several)
                 throw;

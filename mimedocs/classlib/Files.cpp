@@ -12,10 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "classlib/Errors.h"
 #include "classlib/NewNames.h"
 
@@ -158,9 +154,6 @@ void FileDescriptor::CloseChecked()
         throw EWriteError();
 }
 
-namespace {
-
-// OpenForReading, with what fstat(2) said of the file for the caller to use.
 FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting, struct stat& st)
 {
     // Non-blocking, the open of a FIFO returns at once, writer or not, and a read without
@@ -177,8 +170,6 @@ FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting, stru
         throw EFOpenError(fileName);
     return file;
 }
-
-}  // namespace
 
 FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
 {
@@ -198,170 +189,6 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t size)
         if (errno != EAGAIN || !WaitForData(fd))
             return -1;
     }
-}
-
-namespace {
-
-// Cuts text into views of its lines at CR, LF or CR LF, as the text arrives: Feed() takes
-// the bytes up to a point and Finish() the rest, whose last line needs no line end. A line
-// end at the very end of the text adds no empty entry. One pass looks for both line-end
-// characters, sixteen bytes at a time.
-class LineSplitter {
-public:
-    LineSplitter(const char* text, LineViews& out) : line_(text), next_(text), out_(out) {}
-
-    // A CR as the last byte waits for the next call, which tells whether an LF follows.
-    void Feed(const char* end)
-    {
-        const char* limit = end;
-        if (limit > next_ && limit[-1] == '\r')
-            --limit;
-        Scan(limit, end);
-    }
-
-    void Finish(const char* end)
-    {
-        Scan(end, end);
-        if (line_ < end)
-            out_.emplace_back(line_, static_cast<std::size_t>(end - line_));
-    }
-
-    // The text moved to `to` from `from` (a buffer that had to grow): the views follow it.
-    void Move(const char* from, const char* to)
-    {
-        for (auto& view : out_)
-            view = std::string_view(to + (view.data() - from), view.size());
-        line_ = to + (line_ - from);
-        next_ = to + (next_ - from);
-    }
-
-private:
-    // Line ends in [next_, limit); the byte after a CR is looked at if it lies before `end`.
-    void Scan(const char* limit, const char* end)
-    {
-        const char* p = next_;
-        auto endLine = [&](const char* at) {
-            if (at < line_)  // the LF of a CR LF, already taken with its CR
-                return;
-            out_.emplace_back(line_, static_cast<std::size_t>(at - line_));
-            if (*at == '\r' && at + 1 < end && at[1] == '\n')
-                ++at;
-            line_ = at + 1;
-        };
-#if defined(__SSE2__)
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (; limit - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            auto mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-            for (; mask != 0; mask &= mask - 1)
-                endLine(p + __builtin_ctz(mask));
-        }
-#endif
-        for (; p < limit; ++p)
-            if (*p == '\r' || *p == '\n')
-                endLine(p);
-        next_ = limit;
-    }
-
-    const char* line_;  // start of the current line
-    const char* next_;  // first byte not yet looked at
-    LineViews& out_;
-};
-
-// Mail lines are rarely shorter than this on average; more lines just grow the vector.
-std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
-
-// The buffer is sized from the file's length (a guess for a pipe) and read into uninitialised,
-// a piece at a time, each piece split while it is still in the cache. `st` is what fstat(2)
-// said of `fd`.
-TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st)
-{
-    constexpr std::size_t kPiece = 256 * 1024;
-    // A file read in one piece gains nothing from read-ahead advice.
-    const bool small = S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kPiece);
-    if (!small)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
-    TextFile text{NewUninitialisedBytes(capacity), 0, {}};
-    text.lines.reserve(EstimatedLines(capacity));
-    LineSplitter splitter(text.bytes.get(), text.lines);
-    std::size_t used = 0;
-    // Splits a piece just read; false once a zero byte ends the text. Nothing after it is
-    // read: it would be cut anyway, and a device such as /dev/zero never ends.
-    auto take = [&](std::size_t n) {
-        char* const piece = text.bytes.get() + used;
-        used += n;
-        const auto* zero = static_cast<const char*>(std::memchr(piece, '\0', n));
-        if (zero == nullptr) {
-            splitter.Feed(piece + n);
-            return true;
-        }
-        text.size = static_cast<std::size_t>(zero - text.bytes.get());
-        splitter.Finish(zero);
-        return false;
-    };
-    for (;;) {
-        if (used == capacity) {
-            // A small file is taken as long as it was when opened; it is read in one call.
-            if (small && used == static_cast<std::size_t>(st.st_size))
-                break;
-            // Most files end where their length said: a small read tells, before a larger
-            // buffer is taken.
-            char probe[16 * 1024];
-            const ssize_t n = ReadSome(fd, probe, sizeof probe);
-            if (n < 0)
-                throw EFOpenError(fileName);
-            if (n == 0)
-                break;
-            capacity *= 2;
-            auto grown = NewUninitialisedBytes(capacity);
-            std::memcpy(grown.get(), text.bytes.get(), used);
-            std::memcpy(grown.get() + used, probe, static_cast<std::size_t>(n));
-            splitter.Move(text.bytes.get(), grown.get());
-            text.bytes = std::move(grown);
-            if (!take(static_cast<std::size_t>(n)))
-                return text;
-            continue;
-        }
-        const ssize_t n = ReadSome(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
-        if (n < 0)
-            throw EFOpenError(fileName);
-        if (n == 0)
-            break;
-        if (!take(static_cast<std::size_t>(n)))
-            return text;
-    }
-    text.size = used;
-    splitter.Finish(text.bytes.get() + used);
-    return text;
-}
-
-}  // namespace
-
-TextFile ReadTextFile(int fd, const std::string& fileName)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw EFOpenError(fileName);
-    return ReadTextFile(fd, fileName, st);
-}
-
-TextFile ReadTextFile(const std::string& fileName, Waiting waiting)
-{
-    // Other programs may read the file meanwhile.
-    struct stat st {};
-    const FileDescriptor file = OpenForReading(fileName, waiting, st);
-    return ReadTextFile(file.Get(), fileName, st);
-}
-
-LineViews SplitLines(std::string_view text)
-{
-    LineViews lines;
-    lines.reserve(EstimatedLines(text.size()));
-    LineSplitter(text.data(), lines).Finish(text.data() + text.size());
-    return lines;
 }
 
 void ReportFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "classlib/HugePages.h"
@@ -53,6 +54,8 @@ inline constexpr int kMaxDataWaitMs = 500;
 // an open that waits is no fault of the file, so the open is made again. EFOpenError when
 // the file cannot be opened or is a folder.
 FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting = Waiting::Unbounded);
+// The same, with what fstat(2) said of the file.
+FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting, struct stat& st);
 
 // read(2), made again when a signal interrupts it; -1 on an error. On a descriptor opened
 // with Waiting::Bounded, -1 with EAGAIN once no data came for kMaxDataWaitMs.
@@ -76,6 +79,12 @@ TextFile ReadTextFile(const std::string& fileName, Waiting waiting = Waiting::Un
 // The same from a descriptor that is open already, such as standard input, read from where it
 // stands to its end; `name` stands for it in the error text. The descriptor stays open.
 TextFile ReadTextFile(int fd, const std::string& name);
+
+// The same for a regular file of kMapMinimum bytes or more, mapped read-only instead of read
+// (classlib/MappedFile.h): the text is only split, and the pages stay the file's. Once its
+// lines have been read, MappingIntact(bytes) tells whether the file kept every byte meanwhile.
+// Other files are read as ReadTextFile reads them.
+TextFile MapTextFile(const std::string& fileName);
 
 // The lines of a text in memory, split as a file's are.
 LineViews SplitLines(std::string_view text);

@@ -51,15 +51,27 @@ struct HugePageAllocator {
     }
 };
 
-// Frees what NewUninitialisedBytes gave, knowing its size.
+// Frees what NewUninitialisedBytes gave, knowing its size; or, given `release`, gives the
+// bytes back through it (a file's mapping, say).
 class LargeBytesDeleter {
 public:
+    using Release = void (*)(char* bytes, std::size_t size) noexcept;
+
     LargeBytesDeleter() = default;
-    explicit LargeBytesDeleter(std::size_t size) : size_(size) {}
-    void operator()(char* bytes) const noexcept { DeallocateLarge(bytes, size_); }
+    explicit LargeBytesDeleter(std::size_t size, Release release = nullptr)
+        : size_(size), release_(release)
+    {}
+    void operator()(char* bytes) const noexcept
+    {
+        if (release_ != nullptr)
+            release_(bytes, size_);
+        else
+            DeallocateLarge(bytes, size_);
+    }
 
 private:
     std::size_t size_ = 0;
+    Release release_ = nullptr;
 };
 
 using LargeBytes = std::unique_ptr<char[], LargeBytesDeleter>;

@@ -7,6 +7,7 @@
 #include "classlib/Errors.h"
 #include "classlib/Files.h"
 #include "classlib/HugePages.h"
+#include "classlib/MappedFile.h"
 
 namespace mimedocs {
 
@@ -209,6 +210,30 @@ void StringList::LoadFromDescriptor(int fd, const std::string& name)
 {
     TakeText(ReadTextFile(fd, name));
 }
+
+namespace {
+
+std::function<void()> g_mapSeam;
+
+}  // namespace
+
+void StringList::SetMapSeam(std::function<void()> seam) { g_mapSeam = std::move(seam); }
+
+void StringList::MapFromFile(const std::string& fileName)
+{
+    TextFile text = MapTextFile(fileName);
+    if (!MappingIntact(text.bytes.get()))
+        throw EFOpenError(fileName);
+    if (g_mapSeam)
+        g_mapSeam();
+    TakeText(std::move(text));
+    if (!LoadedTextIntact()) {
+        Clear();
+        throw EFOpenError(fileName);
+    }
+}
+
+bool StringList::LoadedTextIntact() const { return MappingIntact(loaded_.get()); }
 
 void StringList::TakeText(TextFile text)
 {

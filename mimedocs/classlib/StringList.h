@@ -59,6 +59,17 @@ public:
     void LoadFromFile(const std::string& fileName, Waiting waiting);
     // The same from a descriptor that is open already, such as standard input.
     void LoadFromDescriptor(int fd, const std::string& name);
+    // The same, a large regular file mapped instead of read (MapTextFile), for a reader that
+    // is done with the text before the file could change much: the entries are views into
+    // the file's pages. A file that lost bytes while its lines were read and handed on raises
+    // EFOpenError and leaves the list empty.
+    void MapFromFile(const std::string& fileName);
+    // For tests: called by MapFromFile once the file is split, before the change notification
+    // runs the list's readers (a test truncates the file there).
+    static void SetMapSeam(std::function<void()> seam);
+    // False once the mapped file behind the entries was found shorter than it was: the
+    // entries read since then hold zeros where its bytes were.
+    bool LoadedTextIntact() const;
     // The same for text already in memory.
     void SetText(std::string text);
 

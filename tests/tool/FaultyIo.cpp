@@ -10,10 +10,14 @@
 //                                links (vfat);
 //   MIMEVIEW_FAULT_CLOSE=TEXT    closing a file open for writing whose path holds TEXT
 //                                fails with EIO after the close, as NFS reports data it
-//                                could not store.
+//                                could not store;
+//   MIMEVIEW_FAULT_TRUNCATE_MAPPED=N  a regular file mapped read-only is cut to N bytes
+//                                right after the mapping is made, as when another program
+//                                truncates it while it is read.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +125,17 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
     using LinkFunction = int (*)(int, const char*, int, const char*, int);
     static const LinkFunction next = Next<LinkFunction>("linkat");
     return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+void* mmap(void* address, size_t size, int protection, int flags, int fd, off_t offset)
+{
+    using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+    static const MapFunction next = Next<MapFunction>("mmap");
+    void* const map = next(address, size, protection, flags, fd, offset);
+    const char* length = std::getenv("MIMEVIEW_FAULT_TRUNCATE_MAPPED");
+    if (map != MAP_FAILED && length != nullptr && protection == PROT_READ && IsRegularFile(fd))
+        ::truncate(PathOf(fd).c_str(), std::atoll(length));
+    return map;
 }
 
 int close(int fd)

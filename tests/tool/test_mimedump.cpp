@@ -318,3 +318,65 @@ TEST(Mimedump, EndlessDevicesLoadAsTheTextBeforeTheirFirstZeroByte)
     const Result random = RunMimedump({"/dev/urandom"});
     EXPECT_EQ(random.status, 0);
 }
+
+// A message large enough to be mapped instead of read: a text part and a base64 attachment.
+std::string LargeMessage()
+{
+    std::string message =
+        "From: a@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nHello.\r\n"
+        "--b\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (const auto& line : testsupport::Base64Lines(testsupport::RandomBytes(600000, 7)))
+        message += line + "\r\n";
+    return message + "--b--\r\n";
+}
+
+// A large file is mapped, not read: it shows as a file read from a pipe shows, and one that
+// another program truncates while it is mapped is reported as unreadable, in every form,
+// instead of crashing the tool.
+TEST(Mimedump, MappedFileShowsAsReadAndATruncatedOneIsAnError)
+{
+    TempDir temp;
+    const std::string message = LargeMessage();
+    for (const std::string mode : {"", "--json", "--extract"}) {
+        const std::string file = temp.File("big" + mode + ".eml");
+        const std::string out = temp.File("out" + mode);
+        std::filesystem::create_directory(out);
+        std::vector<std::string> args;
+        if (!mode.empty())
+            args.push_back(mode);
+        if (mode == "--extract")
+            args.push_back(out);
+        WriteFile(file, message);
+        args.push_back(file);
+        std::vector<std::string> piped = args;
+        piped.back() = "-";
+        testsupport::ChildOptions input;
+        input.input = message;
+        const Result mapped = RunMimedump(args);
+        EXPECT_EQ(mapped.status, 0) << mode;
+        EXPECT_EQ(mapped.out, RunMimedump(piped, input).out) << mode;
+
+        for (const std::string length : {"0", "2000", "300000"}) {
+            WriteFile(file, message);
+            const Result run = RunMimedump(
+                args, testsupport::WithFault("MIMEVIEW_FAULT_TRUNCATE_MAPPED=" + length));
+            EXPECT_EQ(run.status, 1) << mode << " cut to " << length;
+            EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + file + "\n")
+                << mode << " cut to " << length;
+        }
+    }
+    // An mbox is mapped too: the messages past the cut fail, and the tool is not killed.
+    std::string mbox;
+    for (int i = 0; mbox.size() < 600000; ++i)
+        mbox += "From a@example.org Mon Jan  2 15:04:05 2006\nSubject: " + std::to_string(i) +
+                "\n\nHello.\n\n";
+    const std::string box = temp.File("box.mbox");
+    WriteFile(box, mbox);
+    const Result run = RunMimedump({"--json", box},
+                                   testsupport::WithFault("MIMEVIEW_FAULT_TRUNCATE_MAPPED=300000"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string(testsupport::kOpenError) + box + "\n"), std::string::npos);
+}
