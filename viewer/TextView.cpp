@@ -460,46 +460,4 @@ void TextView::changeEvent(QEvent* event)
 
 void TextView::scrollContentsBy(int, int) { viewport()->update(); }
 
-void TextView::focusInEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    RestartBlink();
-}
-
-void TextView::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusOutEvent(event);
-    blink_.stop();
-    caretShown_ = false;
-    viewport()->update();
-}
-
-void TextView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == blink_.timerId()) {
-        caretShown_ = !caretShown_;
-        viewport()->update(cursorRect().adjusted(-1, 0, 2, 0));
-    } else if (event->timerId() == autoScroll_.timerId()) {
-        ScrollToRow(firstVisibleRow() + autoScrollStep_);
-        const int edge = autoScrollStep_ < 0
-                             ? firstVisibleRow()
-                             : std::min(rowCount() - 1, firstVisibleRow() + visibleRowCount() - 1);
-        SetCaret(autoScrollStep_ < 0 ? RowStart(edge) : RowEnd(edge), anchor_);
-        viewport()->update();
-    } else {
-        QAbstractScrollArea::timerEvent(event);
-    }
-}
-
-void TextView::RestartBlink()
-{
-    caretShown_ = true;
-    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
-    if (hasFocus() && !readOnly_ && period > 0)
-        blink_.start(period, this);
-    else
-        blink_.stop();
-    viewport()->update();
-}
-
 }  // namespace viewer
