@@ -195,6 +195,18 @@ TEST_F(EntityParser, PlainTextRules)
          "Content-Transfer-Encoding: x-uuencode\n\nfirst line not decoded\n#86)C\nend\nbegin 644 b.txt\n#86)C\nend\nplain\n",
          {"<included file:>", "<included file:b.txt>", "plain"},
          {"*.", "b.txt"}},
+        {"uuencode transfer encoding after empty lines",
+         "Content-Transfer-Encoding: x-uuencode\n\n\n\nbegin 644 hi.txt\n#:&DA\n`\nend\nafter\n",
+         {"<included file:hi.txt>", "after"},
+         {"hi.txt"}},
+        {"uuencode transfer encoding, empty lines and then end",
+         "Content-Transfer-Encoding: x-uuencode\n\n\nend\nafter\n",
+         {"<included file:>", "after"},
+         {"*."}},
+        {"uuencode transfer encoding, empty lines and a block without end",
+         "Content-Transfer-Encoding: x-uuencode\n\n\nbegin 644 hi.txt\n#:&DA\n",
+         {"", "begin 644 hi.txt", "#:&DA"},
+         {}},
     };
     for (const auto& c : cases) {
         Parse(c.message);

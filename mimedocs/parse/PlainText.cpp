@@ -25,13 +25,21 @@ std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
         runStart = i = end + 1;
         return true;
     };
-    if (encoding == encUUEncode && count > 0) {
-        if (lines[0] == "end") {
+    if (encoding == encUUEncode) {
+        // Empty lines before the first line carry no data, as in an attachment.
+        std::size_t first = 0;
+        while (first < count && lines[first].empty())
+            ++first;
+        if (first < count && lines[first] == "end") {
             // A file of no lines at all.
-            pieces.push_back({TextPiece::Kind::File, 0, 0, {}});
-            runStart = i = 1;
-        } else if (!file(0)) {
-            i = count;
+            pieces.push_back({TextPiece::Kind::File, first, first, {}});
+            runStart = i = first + 1;
+        } else {
+            runStart = first;
+            if (first == count || !file(first)) {
+                runStart = 0;
+                i = count;
+            }
         }
     }
     while (i < count) {

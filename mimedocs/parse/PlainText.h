@@ -24,9 +24,10 @@ struct TextPiece {
 };
 
 // Cuts the uuencoded files out of a text entity's lines. A file runs from a "begin 6.." line
-// to an "end" line; under a uuencode transfer encoding the entity's first line stands in for
-// the "begin" line (naming the file when it is one), and the text after the file is taken as
-// it stands. A "begin" line without an "end" after it is text.
+// to an "end" line; under a uuencode transfer encoding the entity's first line that is not
+// empty stands in for the "begin" line (naming the file when it is one; the empty lines
+// before it are dropped), and the text after the file is taken as it stands. A "begin" line
+// without an "end" after it is text.
 std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding);
 
 // The file name of a "begin 6.." line: what follows the first space after "begin 6" (for
