@@ -438,6 +438,21 @@ TEST_F(EntityParser, TextBodiesInTheirDeclaredCharset)
         {"one invalid line makes the whole entity Windows-1252",
          "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nna\xefve\n",
          {"cafÃ©", "naïve"}},
+        {"mislabelled UTF-8 beside a file with an 8-bit name",
+         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nbegin 644 r\xe9sum\xe9.txt\n"
+         "\"8W8\n`\nend\n",
+         {"café", "<included file:r\xe9sum\xe9.txt>"}},
+        {"the same in quoted-printable",
+         "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n"
+         "\ncaf=C3=A9\nbegin 644 r\xe9sum\xe9.txt\n\"8W8\n`\nend\n",
+         {"café\r\n", "<included file:r\xe9sum\xe9.txt>"}},
+        {"a begin line without end is text, and is read with it",
+         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nbegin 644 r\xe9sum\xe9.txt\n",
+         {"cafÃ©", "begin 644 résumé.txt"}},
+        {"text after the file still counts",
+         "Content-Type: text/plain; charset=iso-8859-1\n\ncaf\xc3\xa9\nbegin 644 f\n\"8W8\n`\nend\n"
+         "na\xefve\n",
+         {"cafÃ©", "<included file:f>", "naïve"}},
         {"an embedded uuencoded file is not converted",
          "Content-Type: text/plain; charset=koi8-r\n\n\xfc\xd4\xcf\nbegin 644 f.bin\n#____\nend\n\xd4\xc5\xd3\xd4\n",
          {"Это", "<included file:f.bin>", "тест"}},

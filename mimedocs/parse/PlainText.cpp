@@ -1,5 +1,7 @@
 #include "parse/PlainText.h"
 
+#include <algorithm>
+
 #include "parse/EntityParser.h"
 
 namespace mimedocs {
@@ -63,8 +65,9 @@ std::string EmbeddedFileName(std::string_view beginLine)
     return std::string(space == std::string_view::npos ? rest : rest.substr(space + 1));
 }
 
-LineConversion::LineConversion(const Charset& charset, Lines lines)
-    : charset_(charset), lines_(lines), mayConvert_(!KeepsAllText(charset))
+LineConversion::LineConversion(const Charset& charset, Lines lines,
+                               const std::vector<TextPiece>& pieces)
+    : charset_(charset), lines_(lines), pieces_(pieces), mayConvert_(!KeepsAllText(charset))
 {}
 
 bool LineConversion::Converts(std::size_t i)
@@ -72,9 +75,12 @@ bool LineConversion::Converts(std::size_t i)
     if (!mayConvert_ || (charset_.asciiCompatible && IsAscii(lines_[i])))
         return false;
     if (decision_ == Decision::Open) {
+        // The files cut out are not part of the text, their "begin" lines included.
         TextShape shape;
-        for (const auto line : lines_.subspan(i))
-            shape.Add(line);
+        for (const TextPiece& piece : pieces_)
+            if (piece.kind == TextPiece::Kind::Text && piece.end > i)
+                for (std::size_t k = std::max(piece.first, i); k < piece.end; ++k)
+                    shape.Add(lines_[k]);
         decision_ = KeepsBytes(charset_, shape) ? Decision::Keep : Decision::Convert;
     }
     return decision_ == Decision::Convert;
@@ -105,7 +111,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
 {
     const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
     if (encoding != encBase64 && encoding != encQuotedPrintable) {
-        LineConversion conversion(charset, bodyLines);
+        LineConversion conversion(charset, bodyLines, pieces);
         for (const TextPiece& piece : pieces) {
             if (piece.kind == TextPiece::Kind::File) {
                 sink_.AddBodyOwned(AddEmbeddedFile(

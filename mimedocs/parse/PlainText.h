@@ -36,10 +36,11 @@ std::string EmbeddedFileName(std::string_view beginLine);
 
 // Whether lines taken as they stand convert from their charset. An ASCII line of an
 // ASCII-compatible charset reads the same either way, so the decision waits for the first
-// line that is not one, and then reads the lines from there to the end.
+// line that is not one, and then reads the text lines from there to the end (the lines of
+// the Text pieces of `lines`).
 class LineConversion {
 public:
-    LineConversion(const Charset& charset, Lines lines);
+    LineConversion(const Charset& charset, Lines lines, const std::vector<TextPiece>& pieces);
 
     // Whether line `i` of the lines is converted.
     bool Converts(std::size_t i);
@@ -49,6 +50,7 @@ private:
 
     const Charset& charset_;
     Lines lines_;
+    const std::vector<TextPiece>& pieces_;
     bool mayConvert_;
     Decision decision_ = Decision::Open;
 };
