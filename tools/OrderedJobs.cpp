@@ -14,12 +14,10 @@ int UsableCores()
     return count > 0 ? count : 1;
 }
 
-OrderedJobs::OrderedJobs(int threads, std::size_t window) : window_(window < 1 ? 1 : window)
-{
-    if (threads > 1)
-        for (int i = 0; i < threads; ++i)
-            workers_.emplace_back([this] { Work(); });
-}
+// The workers start with the first job: a run of one message makes no threads.
+OrderedJobs::OrderedJobs(int threads, std::size_t window)
+    : window_(window < 1 ? 1 : window), threads_(threads)
+{}
 
 OrderedJobs::~OrderedJobs()
 {
@@ -74,11 +72,14 @@ void OrderedJobs::CompleteFront()
 
 void OrderedJobs::Submit(Step job, Step done)
 {
-    if (workers_.empty()) {
+    if (threads_ <= 1) {
         job();
         done();
         return;
     }
+    if (workers_.empty())
+        for (int i = 0; i < threads_; ++i)
+            workers_.emplace_back([this] { Work(); });
     while (inOrder_.size() >= window_)
         CompleteFront();
     auto slot = std::make_shared<Slot>();

@@ -46,6 +46,7 @@ private:
     void CompleteFront();
 
     std::size_t window_;
+    int threads_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable finished_;

@@ -274,6 +274,11 @@ int Run(const Arguments& parsed, Output& out)
     mimedump::OrderedJobs jobs(threads, 2 * static_cast<std::size_t>(threads));
     auto submit = [&](std::shared_ptr<Unit> unit) {
         const bool direct = !unit->named && !unit->numbered;
+        if (direct) {
+            RunUnit(parsed, *unit, out);
+            writeOut(*unit, direct);
+            return;
+        }
         jobs.Submit(
             [&parsed, &out, unit, direct] { RunUnit(parsed, *unit, direct ? out : unit->out); },
             [&writeOut, unit, direct] { writeOut(*unit, direct); });
