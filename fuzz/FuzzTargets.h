@@ -92,16 +92,16 @@ inline const char* CheckSafeName(std::string_view fileName)
     return nullptr;
 }
 
-// Bytes as a message file: cut at the first zero byte and split at CR, LF or CR LF exactly
-// as a file is loaded, parsed, and every view read back.
+// Bytes as a message file: split at CR, LF or CR LF exactly as a file is loaded (a zero byte
+// is text), parsed, and every view read back.
 inline const char* Message(std::string_view bytes)
 {
     mimedocs::TMimeDoc doc;
     doc.Source().SetText(std::string(bytes));
 
     for (const std::string_view line : doc.Source().Lines())
-        if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-            return "a Source line holds a line end or a zero byte";
+        if (line.find_first_of("\r\n") != std::string_view::npos)
+            return "a Source line holds a line end";
     for (const std::string_view entry : doc.Header().Lines())
         Touch(entry);
     for (const std::string_view entry : doc.Body().Lines())
@@ -171,14 +171,11 @@ inline const char* MailDate(std::string_view text)
     return nullptr;
 }
 
-// The lines of a message file by the plain rule: cut at the first zero byte, split at CR,
-// LF or CR LF, no entry after a final line end. The searches are the C library's, which
+// The lines of a message file by the plain rule: every byte, split at CR, LF or CR LF, no
+// entry after a final line end. The searches are the C library's, which
 // the fuzzer does not instrument, so that this check does not slow each run tenfold.
 inline std::vector<std::string_view> ReferenceLines(std::string_view text)
 {
-    if (const void* zero = std::memchr(text.data(), '\0', text.size()))
-        text =
-            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
     auto next = [&](char c, std::size_t from) {
         const void* at = std::memchr(text.data() + from, c, text.size() - from);
         return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data())
@@ -247,16 +244,14 @@ inline const char* LoadBothWays(std::string_view text,
 
 // Bytes as a file, loaded from disk and set in memory: both give the lines of the plain
 // rule. The file is loaded a piece at a time, so the input is also placed across the first
-// piece boundary (256 KiB, at an offset the first byte chooses) behind copies of its part
-// before any zero byte, where a CR, a CR LF or a zero byte may straddle the boundary.
+// piece boundary (256 KiB, at an offset the first byte chooses) behind copies of itself,
+// where a CR, a CR LF or a zero byte may straddle the boundary.
 inline const char* Load(std::string_view bytes)
 {
     std::vector<std::string> texts = {std::string(bytes)};
     if (!bytes.empty()) {
         constexpr std::size_t kPiece = 256 * 1024;
-        std::string text(bytes.substr(0, bytes.find('\0')));
-        if (text.empty())
-            text = "x";
+        std::string text(bytes);
         const std::size_t before = kPiece - static_cast<unsigned char>(bytes[0]) % 64;
         text.reserve(2 * before + bytes.size());
         while (text.size() < before)

@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include <algorithm>
+
 #include "decoders/Charset.h"
 
 namespace mimedocs {
@@ -43,15 +45,29 @@ void AppendDisplayEntry(std::string& out, std::string_view entry)
     std::string scratch;
     std::string_view text = DisplayText(entry, scratch);
     out.reserve(out.size() + text.size());
+    // Each search runs once over the text: a position found stays valid until passed.
+    constexpr auto npos = std::string_view::npos;
+    std::size_t done = 0;
+    std::size_t cr = text.find('\r');
+    std::size_t zero = text.find('\0');
     for (;;) {
-        const auto cr = text.find('\r');
-        if (cr == std::string_view::npos) {
-            out.append(text);
+        const std::size_t at = std::min(cr, zero);
+        if (at == npos) {
+            out.append(text.substr(done));
             return;
         }
-        out.append(text.substr(0, cr));
-        out += '\n';
-        text.remove_prefix(cr + (text.substr(cr + 1, 1) == "\n" ? 2 : 1));
+        out.append(text.substr(done, at - done));
+        if (at == zero) {
+            AppendControlPicture(out, 0);
+            done = at + 1;
+            zero = text.find('\0', done);
+        } else {
+            out += '\n';
+            done = at + (text.substr(at + 1, 1) == "\n" ? 2 : 1);
+            cr = text.find('\r', done);
+            if (zero < done)
+                zero = text.find('\0', done);
+        }
     }
 }
 

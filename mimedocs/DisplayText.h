@@ -20,7 +20,8 @@ std::string DisplayText(std::string_view text);
 // The same without copying UTF-8 text: the result is `text` or the reading put in `scratch`.
 std::string_view DisplayText(std::string_view text, std::string& scratch);
 
-// Appends DisplayText(entry) to `out` with each CR LF, CR or LF inside it as one LF.
+// Appends DisplayText(entry) to `out` with each CR LF, CR or LF inside it as one LF, and each
+// zero byte as its picture U+2400 (the window's controls would end the text there).
 void AppendDisplayEntry(std::string& out, std::string_view entry);
 
 // The entries one per line (LF between them), each shown by AppendDisplayEntry.

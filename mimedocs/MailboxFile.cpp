@@ -68,40 +68,21 @@ void MailboxFile::OpenMbox(FileDescriptor file)
     scanner_.emplace(Text());
 }
 
-// Standard input cannot be read twice, so it is read whole. Text that is not an mbox is cut
-// at its first zero byte and read no further, as a message's load does (/dev/zero ends).
+// Standard input cannot be read twice, so it is read whole, by the file layer's rules.
 void MailboxFile::ReadWhole(int fd)
 {
     wasRead_ = true;
-    constexpr std::size_t kPiece = 1 << 20;
-    bool decided = false;
-    bool mbox = false;
-    for (;;) {
-        const std::size_t used = read_.size();
-        read_.resize(used + kPiece);
-        const ssize_t n = ReadSome(fd, read_.data() + used, kPiece);
-        if (n < 0)
-            throw EFOpenError(path_);
-        read_.resize(used + static_cast<std::size_t>(n));
-        if (n == 0)
-            break;
-        if (!decided && (read_.size() > 1000 || read_.find_first_of("\r\n") != std::string::npos)) {
-            decided = true;
-            mbox = IsMbox(read_);
-        }
-        if (!mbox && std::memchr(read_.data() + used, '\0', static_cast<std::size_t>(n)) != nullptr)
-            break;
-    }
-    if (IsMbox(read_)) {
+    read_ = ReadTextFile(fd, path_, false);
+    if (IsMbox(Text())) {
         kind_ = Kind::Mbox;
-        size_ = read_.size();
+        size_ = read_.size;
         scanner_.emplace(Text());
     }
 }
 
 std::string_view MailboxFile::Text() const
 {
-    return mapped_ != nullptr ? std::string_view(mapped_, size_) : std::string_view(read_);
+    return mapped_ != nullptr ? std::string_view(mapped_, size_) : read_.Text();
 }
 
 void MailboxFile::Release(std::size_t from, std::size_t to) const
@@ -187,7 +168,7 @@ void MailboxFile::Load(const MailboxMessage& message, StringList& list) const
     switch (kind_) {
     case Kind::Message:
         if (wasRead_)
-            list.SetText(read_);
+            list.SetText(std::string(read_.Text()));
         else
             LoadFile(path_, list);
         return;

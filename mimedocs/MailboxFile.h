@@ -78,7 +78,7 @@ private:
     LargeBytes mapping_;
     const char* mapped_ = nullptr;
     std::size_t released_ = 0;
-    std::string read_;
+    TextFile read_;
     bool wasRead_ = false;
     std::optional<MboxScanner> scanner_;
     std::vector<MboxSpan> spans_;

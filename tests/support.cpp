@@ -117,6 +117,8 @@ void SetLimit(int resource, rlim_t value)
 {
     if (!options.stdoutPath.empty())
         out = ::open(options.stdoutPath.c_str(), O_WRONLY);
+    if (!options.stdinPath.empty())
+        in = ::open(options.stdinPath.c_str(), O_RDONLY);
     if (::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
         ::dup2(err, STDERR_FILENO) < 0)
         ::_exit(126);

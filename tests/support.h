@@ -89,6 +89,8 @@ struct ChildOptions {
     bool asNobody = false;
     // Standard output goes to this file instead of being captured.
     std::string stdoutPath;
+    // Standard input comes from this file instead of `input`.
+    std::string stdinPath;
     // Standard output is a pipe whose reading end is closed before the child starts.
     bool stdoutClosed = false;
     // The child starts with SIGPIPE ignored, as some parents leave it, instead of the default.

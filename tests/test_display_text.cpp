@@ -94,6 +94,28 @@ TEST(DisplayText, LineEndsInsideAnEntryBecomeOneLineFeedEach)
     EXPECT_EQ(DisplayLines({}), "");
 }
 
+TEST(DisplayText, ZeroBytesShowAsTheirPictureInTheWindow)
+{
+    // The window's controls would end a text at a zero byte: it shows as U+2400, wherever it
+    // stands beside line ends, in UTF-8 and in Latin-1 text.
+    struct Case {
+        std::string entry, shown;
+    };
+    const std::vector<Case> cases = {
+        {std::string("a\0b", 3), "a\u2400b"},
+        {std::string("\0", 1), "\u2400"},
+        {std::string("\0\0\r\n\0", 5), "\u2400\u2400\n\u2400"},
+        {std::string("\r\0\r", 3), "\n\u2400\n"},
+        {std::string("caf\xE9\0\r\nx", 8), "caf\xC3\xA9\u2400\nx"},
+        {"no zero\rbyte", "no zero\nbyte"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept:";
+        AppendDisplayEntry(out, c.entry);
+        EXPECT_EQ(out, "kept:" + c.shown) << testing::PrintToString(c.entry);
+    }
+}
+
 TEST(DisplayText, PrintedTextShowsControlCharactersAsPictures)
 {
     struct PrintCase {

@@ -161,29 +161,43 @@ TEST_F(HostileInput, LinesOfAHundredMegabytes)
 
 TEST_F(HostileInput, OnlyZeroBytesAndCarriageReturns)
 {
+    // Zero bytes are text: each CR ends a line, and a run of zero bytes is a line (or a part of
+    // one) like any other. The first empty line ends the header section; every later line is
+    // body text.
     struct Case {
         std::string bytes;
-        int sourceLines;  // the CRs before the first zero byte
+        int sourceLines;
+        int bodyLines;
     };
     std::mt19937 random(20261221);
     std::string mixed;
     for (int i = 0; i < 100000; ++i)
         mixed += (random() % 3 == 0) ? '\0' : '\r';
-    const int crsBeforeZero = static_cast<int>(mixed.find('\0'));
+    int mixedLines = 0;
+    int mixedFirstEmpty = -1;
+    for (std::size_t i = 0, start = 0; i <= mixed.size(); ++i) {
+        if (i < mixed.size() && mixed[i] != '\r')
+            continue;
+        if (i == start && mixedFirstEmpty < 0 && i < mixed.size())
+            mixedFirstEmpty = mixedLines;
+        if (i < mixed.size() || i > start)
+            ++mixedLines;
+        start = i + 1;
+    }
+    const int mixedBody = mixedFirstEmpty < 0 ? 0 : mixedLines - mixedFirstEmpty - 1;
     const std::vector<Case> cases = {
-        {std::string(1000, '\r') + std::string(1000, '\0') + std::string(1000, '\r'), 1000},
-        {std::string(100000, '\0'), 0},
-        {std::string("\0\r\r\r", 4), 0},
-        {std::string(100000, '\r'), 100000},
-        {mixed, crsBeforeZero},
+        {std::string(1000, '\r') + std::string(1000, '\0') + std::string(1000, '\r'), 2000, 1999},
+        {std::string(100000, '\0'), 1, 0},
+        {std::string("\0\r\r\r", 4), 3, 1},
+        {std::string(100000, '\r'), 100000, 99999},
+        {mixed, mixedLines, mixedBody},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         testsupport::WriteFile(dir.File("zeros.eml"), c.bytes);
         doc.Source().LoadFromFile(dir.File("zeros.eml"));
         EXPECT_EQ(doc.Source().Count(), c.sourceLines);
-        // The first empty line ends the header section; every later one is body text.
-        EXPECT_EQ(doc.Body().Count(), c.sourceLines > 0 ? c.sourceLines - 1 : 0);
+        EXPECT_EQ(doc.Body().Count(), c.bodyLines);
         EXPECT_EQ(doc.Header().Count(), 0);
         EXPECT_EQ(doc.Attachments().Count(), 0);
     }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,10 @@ TEST(StringListLoad, SplitsAtEveryKindOfLineEnd)
         {"a\r\r\nb", {"a", "", "b"}},
         {"\r\r\r", {"", "", ""}},
         {"a\n\rb", {"a", "", "b"}},
-        {std::string("text\0after zero\nline", 20), {"text"}},
-        {std::string("\0\r\r", 3), {}},
+        // A zero byte is text like any other (RFC 2045 2.9): only CR and LF end a line.
+        {std::string("text\0after zero\nline", 20), {std::string("text\0after zero", 15), "line"}},
+        {std::string("\0\r\r", 3), {std::string(1, '\0'), ""}},
+        {std::string("\0", 1), {std::string(1, '\0')}},
         {"bytes \xff\x80\x01 kept", {"bytes \xff\x80\x01 kept"}},
     };
     TempDir dir;
@@ -75,7 +78,7 @@ TEST(StringListLoad, LargeFilesSplitAlikeWhereverTheReadsEnd)
     // may fall at any place of a piece, and the lines must come out as from one whole text.
     const auto reference = [](const std::string& file) {
         std::vector<std::string> lines;
-        const std::string text = file.substr(0, file.find('\0'));
+        const std::string& text = file;
         std::string line;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] != '\r' && text[i] != '\n') {
@@ -262,21 +265,55 @@ TEST(StringListLoad, FromAnOpenDescriptorReadsOnFromWhereItStands)
     EXPECT_EQ(list.Count(), 3);
 }
 
-TEST(StringListLoad, StopsReadingAtTheFirstZeroByte)
+TEST(StringListLoad, DevicesThatNeverEndFailAtOnce)
 {
-    // A device that never ends gives the text before its first zero byte, at once: /dev/zero
-    // none at all, /dev/urandom the few bytes before a zero comes up.
-    CountingList zero;
-    zero.list.Add("replaced");
-    zero.notified = 0;
-    zero.list.LoadFromFile("/dev/zero");
-    EXPECT_TRUE(zero.list.Empty());
-    EXPECT_EQ(zero.notified, 1);
+    // A character device reads on for ever: its open fails before any read, and the list is
+    // left as it was. A terminal is the exception, which its user ends.
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        CountingList list;
+        list.list.Add("kept");
+        list.notified = 0;
+        try {
+            list.list.LoadFromFile(device);
+            ADD_FAILURE() << "no error for " << device;
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Impossible d'ouvrir le fichier ") + device);
+        }
+        EXPECT_EQ(Entries(list.list), std::vector<std::string>{"kept"}) << device;
+        EXPECT_EQ(list.notified, 0) << device;
+    }
+    const FileDescriptor zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+    StringList fromDescriptor;
+    EXPECT_THROW(fromDescriptor.LoadFromDescriptor(zero.Get(), "-"), EFOpenError);
+}
 
-    StringList random;
-    random.LoadFromFile("/dev/urandom");
-    for (const auto line : random.Lines())
-        EXPECT_EQ(line.find('\0'), std::string_view::npos);
+TEST(StringListLoad, APipeIsReadUpToItsLimit)
+{
+    // A pipe is read to its end, zero bytes and all, up to its limit (4 GiB; a small one
+    // here); a byte more fails the load.
+    const std::string text = std::string("a\0b\r\n", 5) + std::string(70000, 'x');
+    for (const std::uint64_t limit : {std::uint64_t{text.size()}, std::uint64_t{text.size() - 1}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::thread writer([&] {
+            WriteAll(ends[1], text);
+            ::close(ends[1]);
+        });
+        const FileDescriptor reader(ends[0]);
+        if (limit == text.size()) {
+            const TextFile read = ReadTextFile(reader.Get(), "-", true, limit);
+            EXPECT_EQ(read.Text(), text);
+            ASSERT_EQ(read.lines.size(), 2u);
+            EXPECT_EQ(read.lines[0], std::string_view("a\0b", 3));
+        } else {
+            EXPECT_THROW(ReadTextFile(reader.Get(), "-", true, limit), EFOpenError);
+            char rest[65536];
+            while (::read(reader.Get(), rest, sizeof rest) > 0) {
+            }
+        }
+        writer.join();
+    }
 }
 
 TEST(StringList, IndexErrorsCarryTheIndex)

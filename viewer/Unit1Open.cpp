@@ -90,8 +90,8 @@ void TForm1::ShowDocument()
     QStringList names;
     const auto entries = MimeDoc1.Attachments().Lines();
     names.reserve(static_cast<qsizetype>(entries.size()));
-    for (const auto entry : entries)
-        names.append(FromUtf8(mimedocs::DisplayText(entry)));
+    for (const auto& entry : entries)
+        names.append(DisplayLines(mimedocs::Lines(&entry, 1)));
     ListBox1->clear();
     ListBox1->addItems(names);
     // A new message: the sizes follow its content again.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,17 +69,26 @@ using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_vi
 // A text file read whole, in one block, and its lines, which point into that block.
 struct TextFile {
     LargeBytes bytes;
-    std::size_t size = 0;  // the text's length: up to the first zero byte, if any
+    std::size_t size = 0;  // the text's length
     LineViews lines;
+
+    std::string_view Text() const { return {bytes.get(), size}; }
 };
 
-// Reads the whole file, cuts it at the first zero byte and splits it into lines. A file that
-// cannot be opened, or read to its end (with Waiting::Bounded: a FIFO without a writer, a
-// pipe whose writer is silent), raises EFOpenError.
+// What is read of a pipe, a socket or a terminal, which need not end: more fails the open.
+inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{4} << 30;
+
+// Reads every byte of the file (a zero byte is text like any other, RFC 2045 2.9) and splits
+// it into lines. EFOpenError for a file that cannot be opened, or read to its end (with
+// Waiting::Bounded: a FIFO without a writer, a pipe whose writer is silent), a character
+// device other than a terminal (/dev/zero, /dev/urandom: at once, before any read), and a
+// pipe, socket or terminal that gives more than `streamLimit` bytes.
 TextFile ReadTextFile(const std::string& fileName, Waiting waiting = Waiting::Unbounded);
 // The same from a descriptor that is open already, such as standard input, read from where it
 // stands to its end; `name` stands for it in the error text. The descriptor stays open.
-TextFile ReadTextFile(int fd, const std::string& name);
+// `split` false leaves `lines` empty, for a reader that cuts the text its own way.
+TextFile ReadTextFile(int fd, const std::string& name, bool split = true,
+                      std::uint64_t streamLimit = kMaxStreamBytes);
 
 // The same for a regular file of kMapMinimum bytes or more, mapped read-only instead of read
 // (classlib/MappedFile.h): the text is only split, and the pages stay the file's. Once its

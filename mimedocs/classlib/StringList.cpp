@@ -249,9 +249,6 @@ void StringList::TakeText(TextFile text)
 
 void StringList::SetText(std::string text)
 {
-    const auto zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
     InUpdateBracket(*this, [&] {
         Clear();
         if (!text.empty()) {

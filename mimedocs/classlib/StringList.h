@@ -52,8 +52,8 @@ public:
     // Empties this list and appends every entry of `other` with its object; notifies once.
     void Assign(const StringList& other);
 
-    // The lines of a file read by the file layer (ReadTextFile: whole, up to its first zero
-    // byte, split at CR, LF or CR LF), which the list then owns in one block. When the file
+    // The lines of a file read by the file layer (ReadTextFile: every byte, split at CR, LF or
+    // CR LF), which the list then owns in one block. When the file
     // cannot be read, EFOpenError and the list as it was.
     void LoadFromFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName, Waiting waiting);

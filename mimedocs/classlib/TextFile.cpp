@@ -1,10 +1,12 @@
 #include "classlib/Files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,32 +94,31 @@ std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
 // a piece at a time, each piece split while it is still in the cache. `st` is what fstat(2)
 // said of `fd`. Given the file's `mapping`, its bytes are there already and are only split.
 TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st,
-                      LargeBytes mapping = nullptr)
+                      LargeBytes mapping = nullptr, bool split = true,
+                      std::uint64_t streamLimit = kMaxStreamBytes)
 {
+    // A device such as /dev/zero never ends; a terminal does when its user says so.
+    if (S_ISCHR(st.st_mode) && !::isatty(fd))
+        throw EFOpenError(fileName);
     constexpr std::size_t kPiece = 256 * 1024;
     // A file read in one piece gains nothing from read-ahead advice.
     const bool small = S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kPiece);
     const bool mapped = mapping != nullptr;
     if (!small && !mapped)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::uint64_t limit =
+        S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? UINT64_MAX : streamLimit;
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
     TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}};
-    text.lines.reserve(EstimatedLines(capacity));
+    if (split)
+        text.lines.reserve(EstimatedLines(capacity));
     LineSplitter splitter(text.bytes.get(), text.lines);
     std::size_t used = 0;
-    // Splits a piece just read; false once a zero byte ends the text. Nothing after it is
-    // read: it would be cut anyway, and a device such as /dev/zero never ends.
-    auto take = [&](std::size_t n) {
-        char* const piece = text.bytes.get() + used;
-        used += n;
-        const auto* zero = static_cast<const char*>(std::memchr(piece, '\0', n));
-        if (zero == nullptr) {
-            splitter.Feed(piece + n);
-            return true;
-        }
-        text.size = static_cast<std::size_t>(zero - text.bytes.get());
-        splitter.Finish(zero);
-        return false;
+    // The size of a read of `n` bytes, which may not take the text past its limit.
+    auto count = [&](ssize_t n) {
+        if (n < 0 || static_cast<std::uint64_t>(used) + static_cast<std::uint64_t>(n) > limit)
+            throw EFOpenError(fileName);
+        return static_cast<std::size_t>(n);
     };
     for (;;) {
         if (used == capacity) {
@@ -127,44 +128,42 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             // Most files end where their length said: a small read tells, before a larger
             // buffer is taken.
             char probe[16 * 1024];
-            const ssize_t n = ReadSome(fd, probe, sizeof probe);
-            if (n < 0)
-                throw EFOpenError(fileName);
+            const std::size_t n = count(ReadSome(fd, probe, sizeof probe));
             if (n == 0)
                 break;
             capacity *= 2;
             auto grown = NewUninitialisedBytes(capacity);
             std::memcpy(grown.get(), text.bytes.get(), used);
-            std::memcpy(grown.get() + used, probe, static_cast<std::size_t>(n));
+            std::memcpy(grown.get() + used, probe, n);
             splitter.Move(text.bytes.get(), grown.get());
             text.bytes = std::move(grown);
-            if (!take(static_cast<std::size_t>(n)))
-                return text;
-            continue;
+            used += n;
+        } else {
+            const std::size_t n =
+                mapped ? std::min(kPiece, capacity - used)
+                       : count(ReadSome(fd, text.bytes.get() + used,
+                                        std::min(kPiece, capacity - used)));
+            if (n == 0)
+                break;
+            used += n;
         }
-        const auto n =
-            mapped ? static_cast<ssize_t>(std::min(kPiece, capacity - used))
-                   : ReadSome(fd, text.bytes.get() + used, std::min(kPiece, capacity - used));
-        if (n < 0)
-            throw EFOpenError(fileName);
-        if (n == 0)
-            break;
-        if (!take(static_cast<std::size_t>(n)))
-            return text;
+        if (split)
+            splitter.Feed(text.bytes.get() + used);
     }
     text.size = used;
-    splitter.Finish(text.bytes.get() + used);
+    if (split)
+        splitter.Finish(text.bytes.get() + used);
     return text;
 }
 
 }  // namespace
 
-TextFile ReadTextFile(int fd, const std::string& fileName)
+TextFile ReadTextFile(int fd, const std::string& fileName, bool split, std::uint64_t streamLimit)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw EFOpenError(fileName);
-    return ReadTextFile(fd, fileName, st);
+    return ReadTextFile(fd, fileName, st, nullptr, split, streamLimit);
 }
 
 TextFile ReadTextFile(const std::string& fileName, Waiting waiting)

@@ -309,14 +309,21 @@ TEST(Mimedump, AnOrdinaryLatin1NameIsTheSameEverywhere)
     EXPECT_EQ(ReadFile(temp.File(cafe)), "attachment 1: latin-1\n");
 }
 
-TEST(Mimedump, EndlessDevicesLoadAsTheTextBeforeTheirFirstZeroByte)
+TEST(Mimedump, EndlessDevicesFailToOpenAtOnce)
 {
-    // /dev/zero never ends: the load stops at its first byte, a zero.
-    const Result zero = RunMimedump({"--json", "/dev/zero"});
-    EXPECT_EQ(zero.status, 0);
-    EXPECT_EQ(zero.out, "{\"header\": [], \"body\": [], \"attachments\": []}\n");
-    const Result random = RunMimedump({"/dev/urandom"});
-    EXPECT_EQ(random.status, 0);
+    // A character device never ends: its open fails before any read, named or as standard
+    // input.
+    for (const std::string device : {"/dev/zero", "/dev/urandom"}) {
+        const Result named = RunMimedump({"--json", device});
+        EXPECT_EQ(named.status, 1) << device;
+        EXPECT_EQ(named.out, "") << device;
+        EXPECT_EQ(named.err, "Impossible d'ouvrir le fichier " + device + "\n");
+    }
+    testsupport::ChildOptions fromZero;
+    fromZero.stdinPath = "/dev/zero";
+    const Result input = RunMimedump({"-"}, fromZero);
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.err, "Impossible d'ouvrir le fichier -\n");
 }
 
 // A message large enough to be mapped instead of read: a text part and a base64 attachment.

@@ -35,12 +35,13 @@ private slots:
     void cancelledOpenChangesNothing();
     void secondFileReplacesAll();
     void missingFileKeepsContent();
-    void endlessDeviceOpensEmpty();
+    void endlessDeviceFailsToOpen();
     void failedParseShowsCurrentViews();
     void commandLine();
     void startArgument();
     void openThatWouldBlock();
     void declaredCharsetShowsItsText();
+    void zeroBytesShowAsTheirPicture();
     void titleNamesTheFile();
 };
 
@@ -213,16 +214,17 @@ void OpenTest::missingFileKeepsContent()
     QCOMPARE(h.form.MimeDoc1.Attachments().Count(), 1);
 }
 
-void OpenTest::endlessDeviceOpensEmpty()
+void OpenTest::endlessDeviceFailsToOpen()
 {
-    // /dev/zero has no end; its text stops at its first byte, a zero.
+    // /dev/zero has no end: it fails to open at once, and the message shown stays.
     Harness h;
     h.Open(DataFile("report.eml"));
+    const QString header = h.form.Memo1->toPlainText();
     h.Open("/dev/zero");
-    QCOMPARE(h.errors, QStringList());
-    QCOMPARE(h.form.Memo1->toPlainText(), QString());
-    QCOMPARE(h.form.Memo2->toPlainText(), QString());
-    QCOMPARE(h.form.ListBox1->count(), 0);
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Impossible d'ouvrir le fichier /dev/zero.")});
+    QCOMPARE(h.form.Memo1->toPlainText(), header);
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
 }
 
 void OpenTest::failedParseShowsCurrentViews()
@@ -355,6 +357,26 @@ void OpenTest::declaredCharsetShowsItsText()
     QCOMPARE(h.Items(), QStringList{QStringLiteral("original.txt")});
     QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 3),
              std::string_view("\xfc\xd4\xcf"));
+}
+
+// A zero byte is text: it shows as U+2400 in the boxes and the list, and the parts after a
+// binary part that holds one are read; the saved bytes keep it.
+void OpenTest::zeroBytesShowAsTheirPicture()
+{
+    Harness h;
+    h.Open(DataFile("../../data/load-zero-bytes.eml"));
+    QCOMPARE(h.errors, QStringList());
+    QVERIFY2(h.form.Memo1->toPlainText().contains(
+                 QStringLiteral("\nSUBJECT=Zero\u2400byte in the subject\n")),
+             qPrintable(h.form.Memo1->toPlainText()));
+    QCOMPARE(h.form.Memo2->toPlainText(),
+             QStringLiteral("Text with a zero\u2400byte, and the parts after it are read.\n"
+                            "<attached file:z\u2400ro.bin APPLICATION/OCTET-STREAM>\n"
+                            "The last part.\n<attached file:after.pdf APPLICATION/PDF>"));
+    QCOMPARE(h.Items(),
+             (QStringList{QStringLiteral("z\u2400ro.bin"), QStringLiteral("after.pdf")}));
+    QCOMPARE(h.form.MimeDoc1.GetAttachment(0).Data.Bytes().substr(0, 4),
+             std::string_view("\0\x01\x02\0", 4));
 }
 
 // "Form1" stays in the title for scripts that look for it; after an Open, the file's name
