@@ -139,10 +139,9 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             text.bytes = std::move(grown);
             used += n;
         } else {
-            const std::size_t n =
-                mapped ? std::min(kPiece, capacity - used)
-                       : count(ReadSome(fd, text.bytes.get() + used,
-                                        std::min(kPiece, capacity - used)));
+            const std::size_t n = mapped ? std::min(kPiece, capacity - used)
+                                         : count(ReadSome(fd, text.bytes.get() + used,
+                                                          std::min(kPiece, capacity - used)));
             if (n == 0)
                 break;
             used += n;
