@@ -1,9 +1,11 @@
 // Time of opening a message in the viewer window: the Open command with its dialog answered
 // by the file name (load, parse, fill the text boxes and the list), then the events that
 // command left (layout and paint of the shown window), each run in a new window. Once open,
-// the two scroll steps through the body box, each with its repaint: Ctrl+End, then Page Up.
+// the two scroll steps through the body box, each with its repaint: Ctrl+End, then Page Up;
+// View Source beside a text box given the same text; and the find bar's steps with WORD: the
+// search as it is typed, then F3 and Shift+F3.
 //
-// usage: viewer_open FILE [RUNS]   (offscreen unless QT_QPA_PLATFORM says otherwise)
+// usage: viewer_open FILE [RUNS [WORD]]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 // Prints one line per run and the medians, in seconds.
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,11 @@
 #include <QKeyEvent>
 #include <QListWidget>
 
+#include <QLabel>
+#include <QLineEdit>
+
+#include "QtStrings.h"
+#include "SourceWindow.h"
 #include "TextView.h"
 
 #include "Unit1.h"
@@ -47,15 +54,16 @@ double Median(std::vector<double> v)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: viewer_open FILE [RUNS]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: viewer_open FILE [RUNS [WORD]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString file = QFile::decodeName(argv[1]);
-    const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QString word = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("the");
 
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point from, Clock::time_point to) {
@@ -71,7 +79,14 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         return seconds(start, Clock::now());
     };
-    std::vector<double> command, total, toEnd, pageUp;
+    // The events a step leaves (layout, paint), with the step: its time.
+    const auto timed = [&](const auto& step) {
+        const auto start = Clock::now();
+        step();
+        QApplication::processEvents();
+        return seconds(start, Clock::now());
+    };
+    std::vector<double> command, total, toEnd, pageUp, source, sourceBox, find, next, previous;
     for (int run = 0; run < runs; ++run) {
         auto form = std::make_unique<viewer::TForm1>();
         form->OpenDialog1 = std::make_unique<FixedDialog>(file);
@@ -95,17 +110,45 @@ int main(int argc, char* argv[])
         form->Memo2->setFocus();
         toEnd.push_back(press(*form, Qt::Key_End, Qt::ControlModifier));
         pageUp.push_back(press(*form, Qt::Key_PageUp, Qt::NoModifier));
+
+        source.push_back(timed([&] { form->ViewSource(); }));
+        auto* window = form->findChild<viewer::SourceWindow*>();
+        const QSize sourceSize = window->size();
+        delete window;
+        {
+            QWidget box;
+            auto* view = new viewer::TextView(&box);
+            view->setFont(form->Memo2->font());
+            box.resize(sourceSize);
+            view->resize(sourceSize);
+            box.show();
+            QApplication::processEvents();
+            // As the body box gets its text: the display rule, then QString.
+            sourceBox.push_back(timed([&] {
+                view->setPlainText(viewer::DisplayLines(form->MimeDoc1.Source().Lines()));
+            }));
+        }
+
+        form->OpenFindBar();
+        find.push_back(timed([&] { form->FindEdit->setText(word); }));
+        next.push_back(timed([&] { form->FindNext(); }));
+        previous.push_back(timed([&] { form->FindPrevious(); }));
         std::printf(
             "run %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
-            "Page Up %.4f s (%lld body characters in %d rows, %d attachments)\n",
+            "Page Up %.4f s (%lld body characters in %d rows, %d attachments); "
+            "View Source %.4f s, a text box given the same text %.4f s; "
+            "find \"%s\" %.4f s (%s), F3 %.4f s, Shift+F3 %.4f s\n",
             run + 1, command.back(), total.back(), toEnd.back(), pageUp.back(),
             static_cast<long long>(form->Memo2->toPlainText().size()), form->Memo2->rowCount(),
-            form->ListBox1->count());
+            form->ListBox1->count(), source.back(), sourceBox.back(), qPrintable(word), find.back(),
+            qPrintable(form->FindCount->text()), next.back(), previous.back());
         std::fflush(stdout);
     }
     std::printf(
         "median of %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
-        "Page Up %.4f s\n",
-        runs, Median(command), Median(total), Median(toEnd), Median(pageUp));
+        "Page Up %.4f s; View Source %.4f s, a text box given the same text %.4f s; "
+        "find %.4f s, F3 %.4f s, Shift+F3 %.4f s\n",
+        runs, Median(command), Median(total), Median(toEnd), Median(pageUp), Median(source),
+        Median(sourceBox), Median(find), Median(next), Median(previous));
     return 0;
 }

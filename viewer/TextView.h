@@ -84,6 +84,7 @@ public:
         QTextCharFormat format;
     };
     void setHighlights(std::vector<Highlight> highlights);
+    const std::vector<Highlight>& highlights() const { return highlights_; }
 
     // The editing commands as the accessibility interface reaches them.
     void replaceText(qsizetype from, qsizetype to, const QString& text);

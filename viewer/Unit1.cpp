@@ -85,6 +85,7 @@ TForm1::TForm1(QWidget* parent)
 
     AddShortcuts();
     AddMailboxControls();
+    AddFindBar();
 
     // A file dropped on a text box opens like one dropped on the window; Ctrl+wheel zooms.
     Memo1->viewport()->installEventFilter(this);

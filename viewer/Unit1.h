@@ -19,6 +19,7 @@
 #include "TextView.h"
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressDialog;
@@ -67,6 +68,10 @@ public:
     QPushButton* PreviousButton;
     QLabel* MessageNumber;
     QPushButton* NextButton;
+    // The find bar in the top row, shown by Ctrl+F: the text to find and "3 of 17".
+    QWidget* FindBar = nullptr;
+    QLineEdit* FindEdit = nullptr;
+    QLabel* FindCount = nullptr;
 
     mimedocs::TMimeDoc MimeDoc1;
     std::unique_ptr<FileDialog> OpenDialog1;
@@ -95,6 +100,11 @@ public:
     void OpenAttachment();
     // Save every attachment into a folder chosen in FolderDialog.
     void SaveAllAttachments();
+    // Find: open the find bar (Ctrl+F), go to the next match (F3, Enter) or the previous one
+    // (Shift+F3), around the ends; without the bar open, F3 opens it.
+    void OpenFindBar();
+    void FindNext();
+    void FindPrevious();
     // View Source: the message file as it is, through the display rule, in a read-only window
     // of its own.
     void ViewSource();
@@ -139,6 +149,12 @@ private:
     // were.
     void LoadAndShow(const std::string& fileName, const std::function<void()>& load);
     void ShowDocument();
+    // Unit1Find.cpp
+    void AddFindBar();
+    void PlaceFindBar();
+    void CloseFindBar();
+    void FindText();
+    void ShowMatch(qsizetype index);
     // Unit1Mailbox.cpp
     void AddMailboxControls();
     // Opens `fileName` if it is a mailbox (false otherwise): indexed once, then its first
@@ -172,6 +188,13 @@ private:
     QString saveFolder_;
     // Attachments handed to other programs are written here; removed with the window.
     std::unique_ptr<PrivateFolder> openFolder_;
+    // The find bar's matches, header's first, and the one shown (-1: none).
+    struct Match {
+        int box;  // 0: the header, 1: the body
+        qsizetype start;
+    };
+    std::vector<Match> found_;
+    qsizetype current_ = -1;
     int zoom_ = 100;
     // Wheel turns under one step, kept until they make one.
     int wheelAngle_ = 0;

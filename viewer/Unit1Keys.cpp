@@ -48,6 +48,9 @@ void TForm1::AddShortcuts()
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { Button1Click(); });
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { Print(); });
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_U)}, [this] { ViewSource(); });
+    addShortcut({QKeySequence(QKeySequence::Find)}, [this] { OpenFindBar(); });
+    addShortcut({QKeySequence(Qt::Key_F3)}, [this] { FindNext(); });
+    addShortcut({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { FindPrevious(); });
     Memo2->contextMenuExtension = [this](QMenu* menu) {
         menu->addAction(tr("View Source"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
                         [this] { ViewSource(); });

@@ -89,6 +89,7 @@ void TForm1::PlaceControls()
     const int wider = width() - kFormWidth;
     const int taller = height() - kFormHeight;
     Button1->setGeometry(kButton1Rect);
+    PlaceFindBar();
     const QRect area = kMemo1Rect.united(kListBox1Rect).adjusted(0, 0, wider, taller);
     Splitter1->setHandleWidth(kHandle);
     Splitter1->setGeometry(area);
