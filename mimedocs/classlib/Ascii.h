@@ -13,13 +13,14 @@ namespace mimedocs {
 
 // The blank and space sets of the mail formats, smallest first.
 // RFC 5322's WSP: the blanks that separate words in a field and begin a continuation line.
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // WSP and the line-end characters, which folding or a CR CR LF may leave inside a field.
-inline bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+constexpr bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
 
-// The WHATWG's ASCII whitespace (WSP, CR, LF and form feed), around an encoding label.
-inline bool IsAsciiWhiteSpace(char c) { return IsWhiteSpace(c) || c == '\f'; }
+// The WHATWG's ASCII whitespace (WSP, CR, LF and form feed): around an encoding label, and
+// in HTML.
+constexpr bool IsAsciiWhiteSpace(char c) { return IsWhiteSpace(c) || c == '\f'; }
 
 // True when `text` holds IsWhiteSpace characters only (or nothing).
 inline bool IsAllWhiteSpace(std::string_view text)

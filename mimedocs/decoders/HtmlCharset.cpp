@@ -16,8 +16,6 @@ std::string_view View(const xmlChar* text)
     return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 struct Prescan {
     HtmlPushParser* parser = nullptr;
     std::string label;
@@ -72,14 +70,14 @@ std::string_view CharsetOfMetaContent(std::string_view content)
         if (found == std::string_view::npos)
             return {};
         std::size_t i = found + 7;
-        while (i < content.size() && IsSpace(content[i]))
+        while (i < content.size() && IsAsciiWhiteSpace(content[i]))
             ++i;
         if (i >= content.size() || content[i] != '=') {
             at = found + 7;
             continue;
         }
         ++i;
-        while (i < content.size() && IsSpace(content[i]))
+        while (i < content.size() && IsAsciiWhiteSpace(content[i]))
             ++i;
         if (i >= content.size())
             return {};
@@ -89,7 +87,7 @@ std::string_view CharsetOfMetaContent(std::string_view content)
                                                    : content.substr(i + 1, close - i - 1);
         }
         std::size_t end = i;
-        while (end < content.size() && !IsSpace(content[end]) && content[end] != ';')
+        while (end < content.size() && !IsAsciiWhiteSpace(content[end]) && content[end] != ';')
             ++end;
         return content.substr(i, end - i);
     }

@@ -121,16 +121,10 @@ std::string_view View(const xmlChar* text)
     return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
 
-// ASCII white space as HTML counts it.
-constexpr bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 constexpr auto kSpaces = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 256; ++c)
-        table[static_cast<std::size_t>(c)] = IsSpace(static_cast<char>(c));
+        table[static_cast<std::size_t>(c)] = IsAsciiWhiteSpace(static_cast<char>(c));
     return table;
 }();
 
@@ -138,9 +132,9 @@ bool IsSpaceByte(char c) { return kSpaces[static_cast<unsigned char>(c)]; }
 
 std::string_view Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && IsAsciiWhiteSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && IsAsciiWhiteSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -367,7 +361,7 @@ void TextWriter::Start(const xmlChar* name, const xmlChar** atts)
     if (flags & kImage) {
         std::string alt;
         for (const char c : Trimmed(Attribute(atts, "alt")))
-            if (!IsSpace(c))
+            if (!IsAsciiWhiteSpace(c))
                 alt += c;
             else if (alt.back() != ' ')
                 alt += ' ';
@@ -442,14 +436,14 @@ void TextWriter::Text(std::string_view text)
         return;
     }
     std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
+    while (i < text.size() && IsAsciiWhiteSpace(text[i]))
         ++i;
     if (i > 0)
         space_ = true;
     if (i == text.size())
         return;
     std::size_t end = text.size();
-    while (IsSpace(text[end - 1]))
+    while (IsAsciiWhiteSpace(text[end - 1]))
         --end;
     // The words as one piece, each run of white space between them as one space.
     BeginText();
