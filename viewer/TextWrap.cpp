@@ -146,7 +146,8 @@ std::size_t ClusterEnd(std::u16string_view text, std::size_t begin, std::size_t 
         const int after = next.cls & ~kFlags;
         const bool pictographic = (next.cls & kPictographic) != 0;
         const bool consonant = (next.cls & kConsonant) != 0;
-        if (!Joins(before, after, pictographic, consonant, emoji, regional, conjunct))
+        if (!Joins(before, after, pictographic, consonant, emoji, regional, conjunct) ||
+            at - begin + static_cast<std::size_t>(next.units) > kMaxClusterUnits)
             break;
         if (consonant)
             conjunct = 1;

@@ -17,6 +17,14 @@
 
 namespace viewer {
 
+// A cluster longer than this many code units is cut into pieces of it, as the Stream-Safe Text
+// Format (Unicode Standard Annex #15) limits a character to 30 marks: no text needs more, and
+// a hostile line of one endless cluster would otherwise be measured and laid out whole.
+inline constexpr std::size_t kMaxClusterUnits = 64;
+// A row holds at most this many code units, whatever their advances: zero-width characters
+// alone would otherwise make one row of a whole line.
+inline constexpr std::size_t kMaxRowUnits = 4096;
+
 // The end of the extended grapheme cluster (Unicode Standard Annex #29) that starts at `begin`,
 // which must be a cluster boundary, in text[0, end); a line feed is a cluster of its own.
 std::size_t ClusterEnd(std::u16string_view text, std::size_t begin, std::size_t end);
@@ -85,8 +93,9 @@ private:
 // Calls `rowStart(offset)` for the start of every row of the logical line text[begin, end)
 // (which holds no line feed) wrapped at `width`, `begin` first; stops early when the call
 // returns false. A row ends after its last space when a space falls in it, else before the
-// cluster that does not fit; every row holds at least one cluster, and a space that does not
-// fit stays at the end of its row rather than starting the next one.
+// cluster that does not fit (or that would pass kMaxRowUnits); every row holds at least one
+// cluster, and a space that does not fit stays at the end of its row rather than starting the
+// next one.
 template <class RowStart>
 bool WrapLine(std::u16string_view text, std::size_t begin, std::size_t end, double width,
               ClusterAdvances& advances, RowStart&& rowStart)
@@ -104,7 +113,7 @@ bool WrapLine(std::u16string_view text, std::size_t begin, std::size_t end, doub
                                      : ClusterEnd(text, i, end);
         const bool space = next == i + 1 && IsWrapSpace(text[i]);
         const double advance = advances.Of(text, i, next, x);
-        if (x + advance > width && i > row && advance > 0) {
+        if (i > row && ((x + advance > width && advance > 0) || i - row >= kMaxRowUnits)) {
             std::size_t start = i;
             if (space)
                 start = next;

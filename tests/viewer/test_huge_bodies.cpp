@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TextWrap.h"
 #include "ViewerHarness.h"
 
 using namespace viewer_test;
@@ -63,6 +64,7 @@ private slots:
     void oneLongLineWithoutSpaces();
     void bareCarriageReturns();
     void millionShortLines();
+    void oneEndlessClusterAndZeroWidths();
     void hundredThousandAttachments();
 
 private:
@@ -134,6 +136,33 @@ void HugeBodiesTest::millionShortLines()
     QCOMPARE(memo->rowCount(), 1'000'000);
     QCOMPARE(memo->rowText(memo->rowCount() - 1), QStringLiteral("line 0999999 of the body"));
     QCOMPARE(memo->rowText(500'000), QStringLiteral("line 0500000 of the body"));
+}
+
+void HugeBodiesTest::oneEndlessClusterAndZeroWidths()
+{
+    // One letter with ten million combining marks, then a line of a million zero width
+    // spaces: no row is longer than the row model's most, so no row laid out on screen is
+    // the whole line, and every mark is there.
+    std::string marks = "a";
+    for (int i = 0; i < 5'000'000; ++i)
+        marks += "\xCC\x81";  // U+0301
+    std::string spaces;
+    for (int i = 0; i < 1'000'000; ++i)
+        spaces += "\xE2\x80\x8B";  // U+200B
+    Harness h;
+    OpenAndGoToEnd(h, WriteMessage(dir_, "endless-cluster.eml",
+                                   PlainMessage(marks + "\r\n" + spaces + "\r\nend\r\n")));
+    viewer::TextView* memo = h.form.Memo2;
+    QCOMPARE(memo->toPlainText().size(), 5'000'001 + 1 + 1'000'000 + 1 + 3);
+    for (const int row : {0, 1, memo->rowCount() / 2, memo->rowCount() - 2})
+        QVERIFY(memo->rowText(row).size() <= qsizetype(viewer::kMaxRowUnits));
+    QVERIFY(memo->rowCount() >= (5'000'001 + 1'000'000) / int(viewer::kMaxRowUnits));
+    QCOMPARE(memo->rowText(memo->rowCount() - 1), QStringLiteral("end"));
+    // Delete takes a piece of the cluster at a time.
+    const qsizetype size = memo->toPlainText().size();
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QCOMPARE(memo->toPlainText().size(), size - qsizetype(viewer::kMaxClusterUnits));
 }
 
 void HugeBodiesTest::hundredThousandAttachments()

@@ -21,11 +21,14 @@ std::u16string_view View(const QString& text)
 }
 
 // A font of known advances: a cluster that starts with a code point from U+1100 on (CJK,
-// Hangul, emoji) takes 2, any other 1, whatever marks or joined parts follow it; "w" takes 1.5.
+// Hangul, emoji) takes 2, any other 1, whatever marks or joined parts follow it; "w" takes 1.5
+// and a zero width space nothing.
 double TwoForWide(std::u16string_view cluster)
 {
     if (cluster == u"w")
         return 1.5;
+    if (cluster == u"\u200B")
+        return 0;
     return cluster[0] >= 0x1100 ? 2 : 1;
 }
 
@@ -108,6 +111,9 @@ void TextRowsTest::clusters_data()
     QTest::newRow("CR LF is one, controls alone")
         << QStringLiteral("\r\n\u0007\u0301")
         << QStringList{"\r\n", QStringLiteral("\u0007"), QStringLiteral("\u0301")};
+    QTest::newRow("an endless cluster is cut")
+        << "a" + QString(99, QChar(0x301)) + "b"
+        << QStringList{"a" + QString(63, QChar(0x301)), QString(36, QChar(0x301)), "b"};
     QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD83D) + "b"
                                     << QStringList{"a", QString(QChar(0xD83D)), "b"};
 }
@@ -196,6 +202,9 @@ void TextRowsTest::wrap_data()
     // Measured as the symbol it shows as, which takes 2 here.
     QTest::newRow("a control is measured as its symbol")
         << QStringLiteral("ab\u0001c") << 3.0 << QStringList{"ab", QStringLiteral("\u0001c")};
+    QTest::newRow("zero-width characters fill a row up to its most")
+        << QString(5000, QChar(0x200B)) << 10.0
+        << QStringList{QString(4096, QChar(0x200B)), QString(904, QChar(0x200B))};
     QTest::newRow("lines wrap each")
         << "abcdef\n\nab cd" << 4.0 << QStringList{"abcd", "ef", "", "ab ", "cd"};
 }
