@@ -115,6 +115,8 @@ TEST(DecodeHeaderWords, WhiteSpaceBetweenAdjacentDecodedWordsIsDropped)
              "kept before an undecoded word"},
             {"=?UTF-8?Q?a?= =?UTF-8?X?x?= =?UTF-8?Q?b?=", "a =?UTF-8?X?x?= b",
              "kept around a malformed word"},
+            {"=?ISO 8859-1?Q?caf=E9?= =?UTF-8?Q?b?=", "=?ISO 8859-1?Q?caf=E9?= b",
+             "a charset with a blank makes no word"},
         },
         DecodeHeaderWords);
 }

@@ -1,5 +1,6 @@
 #include "decoders/HeaderWords.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -15,9 +16,13 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The charset of a word, without an RFC 2231 language tag ("UTF-8*en").
+// The charset of a word, without an RFC 2231 language tag ("UTF-8*en"). An encoded word holds
+// no white space (RFC 2047 2), so a charset with a blank in it makes no word, although a
+// parameter's label may have its blanks dropped.
 Charset WordCharset(std::string_view name)
 {
+    if (std::any_of(name.begin(), name.end(), IsAsciiWhiteSpace))
+        return {};
     return ResolveCharset(name.substr(0, name.find('*')));
 }
 
