@@ -11,7 +11,8 @@ root="$(dirname "$here")"
 out="${1:-$here/corpus-work/seeds}"
 
 rm -rf "$out"
-mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date" "$out/mailbox" "$out/output"
+mkdir -p "$out/message" "$out/load" "$out/header_words" "$out/mail_date" "$out/mailbox" "$out/output" \
+    "$out/html_text" "$out/tnef"
 
 messages=("$root"/tests/data/*.eml "$root"/examples/*.eml)
 for f in "${messages[@]}"; do
@@ -79,6 +80,27 @@ printf '%s\nSubject: a\n\n>From x\n>>From y\n\n%s\nSubject: b\n\nb\n\n' "$from" 
 printf '%s\r\nSubject: a\r\n\r\nFrom my point of view\r\n%s\rX: b\r\r' "$from" "$from" > "$out/mailbox/line-ends"
 printf '%s\nSubject: a\n%s\nSubject: b\n\nquoting\n%s\nsaid\n' "$from" "$from" "$from" > "$out/mailbox/no-empty-line"
 printf 'From x Sat Feb 29 23:59 PST 2020\n\nFrom y Sat Feb 29 23:59:59 2020 +0100\nA: \0\n' > "$out/mailbox/zones"
+
+# HTML parts: a charset label line, then the body of each HTML fixture (as it stands in
+# the file) and a few shapes of their own.
+for f in "$root"/tests/data/html-*.eml; do
+    [ -f "$f" ] || continue
+    { echo; sed '1,/^\r\{0,1\}$/d' "$f"; } > "$out/html_text/$(basename "$f" .eml)"
+done
+for text in \
+    $'utf-8\n<p>a <b>b</b><br>c<ul><li>d<ol start=3><li>e</ol></ul><table><tr><td>f<td>g</table>' \
+    $'\n<meta charset="koi8-r"><pre>\n x\n</pre><a href="https://e.example/">l</a><img alt="i">' \
+    $'iso-8859-1\n<div hidden>h</div><p style="display:none">n</p><hr><!-- c --><script>s</script>' \
+    $'\n\xff\xfe<\x00p\x00>\x00' ; do
+    seed "$out/html_text" "$text"
+done
+
+# TNEF streams: the winmail.dat of the fixtures, decoded from their base64 lines.
+for f in "$root"/tests/data/tnef-*.eml; do
+    [ -f "$f" ] || continue
+    grep -E '^[A-Za-z0-9+/=]{16,}'$'\r''?$' "$f" | tr -d '\r' | base64 -d > "$out/tnef/$(basename "$f" .eml)" 2>/dev/null || true
+done
+printf '\x78\x9f\x3e\x22\x01\x00' > "$out/tnef/header-only"
 
 printf 'a\r\nb\rc\n\r\nd\r' > "$out/load/line-ends"
 printf 'a\r\n\0b\r\n' > "$out/load/zero-byte"

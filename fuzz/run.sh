@@ -7,7 +7,7 @@
 # tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
-#   TARGET: message | load | header_words | mail_date | mailbox | output; WORKERS > 1 fuzzes in that many processes
+#   TARGET: message | load | header_words | mail_date | mailbox | output | html_text | tnef; WORKERS > 1 fuzzes in that many processes
 #   sharing the corpus (libFuzzer's fork mode). BUILD_DIR (default build-fuzz) holds the
 #   built targets.
 set -euo pipefail
@@ -37,6 +37,8 @@ case "$target" in
     mail_date) max_len=256 ;;
     mailbox) max_len=8192 ;;
     output) max_len=16384 ;;
+    html_text) max_len=16384 ;;
+    tnef) max_len=8192 ;;
     *) echo "fuzz/run.sh: unknown target $target" >&2; exit 2 ;;
 esac
 

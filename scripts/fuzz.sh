@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 workers="${2:-1}"
-targets=(message load header_words mail_date mailbox output)
+targets=(message load header_words mail_date mailbox output html_text tnef)
 build=build-fuzz
 
 scripts/setup.sh --with-fuzz --no-build

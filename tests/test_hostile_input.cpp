@@ -17,6 +17,7 @@
 
 #include "FuzzTargets.h"
 #include "MailboxTarget.h"
+#include "PartTargets.h"
 #include "SafeFileName.h"
 #include "decoders/Base64.h"
 #include "support.h"
@@ -487,9 +488,13 @@ TEST_F(HostileInput, FuzzRegressionsReplay)
         const char* (*run)(std::string_view);
     };
     const Target targets[] = {
-        {"message", fuzztargets::Message},          {"load", fuzztargets::Load},
-        {"header_words", fuzztargets::HeaderWords}, {"mail_date", fuzztargets::MailDate},
+        {"message", fuzztargets::Message},
+        {"load", fuzztargets::Load},
+        {"header_words", fuzztargets::HeaderWords},
+        {"mail_date", fuzztargets::MailDate},
         {"mailbox", fuzztargets::Mailbox},
+        {"html_text", fuzztargets::HtmlText},
+        {"tnef", fuzztargets::Tnef},
     };
     int replayed = 0;
     for (const Target& target : targets) {

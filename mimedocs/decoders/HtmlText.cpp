@@ -139,19 +139,35 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-std::string_view Attribute(const xmlChar** atts, std::string_view name)
+// A name from the parser is `literal`; the comparison stops at the first byte that differs,
+// the name's terminating zero included.
+template <std::size_t N>
+bool NameIs(const xmlChar* name, const char (&literal)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != static_cast<unsigned char>(literal[i]))
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+std::string_view Attribute(const xmlChar** atts, const char (&name)[N])
 {
     for (std::size_t i = 0; atts != nullptr && atts[i] != nullptr; i += 2)
-        if (View(atts[i]) == name)
+        if (NameIs(atts[i], name))
             return View(atts[i + 1]);
     return {};
 }
 
+// Styles are read often and seldom say "display": its "y", rare in styles, is looked for
+// first.
 bool MentionsDisplay(std::string_view style)
 {
-    for (std::size_t i = 0; i + 7 <= style.size(); ++i)
-        if ((style[i] | 0x20) == 'd' && SameTextAscii(style.substr(i, 7), "display"))
-            return true;
+    for (const char last : {'y', 'Y'})
+        for (auto at = style.find(last, 6); at != std::string_view::npos;
+             at = style.find(last, at + 1))
+            if (SameTextAscii(style.substr(at - 6, 7), "display"))
+                return true;
     return false;
 }
 
@@ -183,11 +199,8 @@ bool StyleHides(std::string_view style)
 bool IsHidden(const xmlChar** atts)
 {
     for (std::size_t i = 0; atts != nullptr && atts[i] != nullptr; i += 2) {
-        const char first = static_cast<char>(atts[i][0]);
-        if (first != 'h' && first != 's')
-            continue;
-        const std::string_view name = View(atts[i]);
-        if (name == "hidden" || (name == "style" && StyleHides(View(atts[i + 1]))))
+        if (NameIs(atts[i], "hidden") ||
+            (NameIs(atts[i], "style") && StyleHides(View(atts[i + 1]))))
             return true;
     }
     return false;
@@ -259,7 +272,7 @@ private:
         const xmlChar* name = nullptr;
         std::uint16_t flags = 0;
     };
-    std::array<CachedRule, 64> rules_{};
+    std::array<CachedRule, 256> rules_{};
     std::vector<Open> open_;
     std::vector<List> lists_;
     std::vector<int> rowCells_;
@@ -285,7 +298,9 @@ private:
 
 std::uint16_t TextWriter::CachedRuleOf(const xmlChar* name)
 {
-    CachedRule& slot = rules_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % rules_.size()];
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15ULL;
+    CachedRule& slot = rules_[hash >> 56];
     if (slot.name != name)
         slot = {name, RuleOf(View(name))};
     return slot.flags;
@@ -353,7 +368,8 @@ void TextWriter::Start(const xmlChar* name, const xmlChar** atts)
         // As a browser's URL parser does, tabs and line breaks inside the address are dropped.
         const std::string_view href = Trimmed(Attribute(atts, "href"));
         link.href.assign(href);
-        if (href.find_first_of("\t\n\r") != std::string_view::npos)
+        if (std::any_of(href.begin(), href.end(),
+                        [](char c) { return c == '\t' || c == '\n' || c == '\r'; }))
             std::erase_if(link.href, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
         link.shown = ShowsAddress(link.href);
         link.text.clear();
