@@ -33,7 +33,8 @@ inline const char* HtmlText(std::string_view input)
     const std::string_view bytes =
         lineEnd == std::string_view::npos ? input : input.substr(lineEnd + 1);
     TouchPart(mimedocs::PrescanHtmlCharset(bytes));
-    const std::string utf8 = mimedocs::HtmlToUtf8(bytes, label);
+    std::string scratch;
+    const std::string_view utf8 = mimedocs::HtmlToUtf8(bytes, label, scratch);
     if (!mimedocs::IsUtf8(utf8))
         return "the text given to the parser is not UTF-8";
     const std::string text = mimedocs::RenderHtmlText(utf8);

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     std::string stream = testsupport::SampleTnef();
     if (argc > 1 && std::string(argv[1]) == "broken")
-        stream.resize(stream.size() - 60);
+        stream.resize(stream.size() - 61);
     for (const std::string& line : testsupport::Base64Lines(stream))
         std::printf("%s\n", line.c_str());
     return 0;

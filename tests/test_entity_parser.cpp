@@ -18,8 +18,9 @@ TEST_F(EntityParser, MultipartMessageWithTextHtmlAndNamedAttachment)
     ParseFile("parse-multipart-mixed.eml");
     EXPECT_EQ(Body(), (Strings{"This is a multi-part message in MIME format.", "", "Hello Bob,", "",
                                "the report is attached.", "<attached file:unknow1.html TEXT/HTML>",
-                               "<attached file:report.pdf APPLICATION/PDF>"}))
-        << "the preamble is text, each part in order, the epilogue dropped";
+                               "Hello Bob", "<attached file:report.pdf APPLICATION/PDF>"}))
+        << "the preamble is text, each part in order (the HTML's text after its note), the "
+           "epilogue dropped";
     EXPECT_EQ(AttachmentNames(), (Strings{"unknow1.html", "report.pdf"}));
     EXPECT_EQ(Data(0), "<p>Hello Bob</p>\r\n");
     EXPECT_EQ(doc.GetAttachment(0).ContentType, "TEXT/HTML");
@@ -166,9 +167,9 @@ TEST_F(EntityParser, PlainTextRules)
          "Content-Type: text/plain ; charset=x\n\ntext\n",
          {"text"},
          {}},
-        {"other text types are attachments",
+        {"other text types are attachments, HTML with its text after its note",
          "Content-Type: text/html\n\n<b>x</b>\n",
-         {"<attached file:unknow1.html TEXT/HTML>"},
+         {"<attached file:unknow1.html TEXT/HTML>", "x"},
          {"unknow1.html"}},
         {"lower-case base64 encoding name",
          "Content-Transfer-Encoding: BASE64\n\naGVs\nbG8=\n",

@@ -255,6 +255,8 @@ TEST(HtmlToUtf8, TakesTheCharsetInTheWhatwgOrder)
         {"no label and not UTF-8: read as windows-1252", "\x80\xE9", "", "\xE2\x82\xAC\xC3\xA9"},
         {"UTF-8 label on bytes that are not", "\xE9", "utf-8", "\xC3\xA9"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(HtmlToUtf8(c.bytes, c.label), c.utf8) << c.what;
+    for (const Case& c : cases) {
+        std::string scratch;
+        EXPECT_EQ(HtmlToUtf8(c.bytes, c.label, scratch), c.utf8) << c.what;
+    }
 }

@@ -27,6 +27,8 @@ struct MimeTable {
     std::string text;
     // Content type -> its first extension; types listed without one are absent.
     std::unordered_map<std::string_view, std::string_view> firstExtension;
+    // Extension -> the first type that lists it.
+    std::unordered_map<std::string_view, std::string_view> typeOfExtension;
 };
 
 MimeTable& Table()
@@ -66,6 +68,7 @@ void Load(MimeTable& table)
 {
     table.loaded = true;
     table.firstExtension.clear();
+    table.typeOfExtension.clear();
     table.text = ReadTable(table.path);
     char* p = table.text.data();
     char* const end = p + table.text.size();
@@ -88,9 +91,14 @@ void Load(MimeTable& table)
         char* const extension = word(lineEnd);
         if (p != extension) {
             std::transform(type, typeEnd, type, [](char c) { return LowerAscii(c); });
+            const std::string_view typeName(type, static_cast<std::size_t>(typeEnd - type));
             table.firstExtension.emplace(
-                std::string_view(type, static_cast<std::size_t>(typeEnd - type)),
-                std::string_view(extension, static_cast<std::size_t>(p - extension)));
+                typeName, std::string_view(extension, static_cast<std::size_t>(p - extension)));
+            for (char* next = extension; next != p; next = word(lineEnd)) {
+                std::transform(next, p, next, [](char c) { return LowerAscii(c); });
+                table.typeOfExtension.emplace(
+                    std::string_view(next, static_cast<std::size_t>(p - next)), typeName);
+            }
         }
         p = next == end ? end : next + 1;
     }
@@ -105,6 +113,7 @@ void SetMimeTypesPath(std::string path)
     table.path = std::move(path);
     table.loaded = false;
     table.firstExtension.clear();
+    table.typeOfExtension.clear();
     table.text.clear();
 }
 
@@ -119,6 +128,16 @@ std::string MimeTypeExtension(std::string_view contentType)
     if (it != table.firstExtension.end())
         extension.append(".").append(it->second);
     return extension;
+}
+
+std::string MimeTypeOfExtension(std::string_view extension)
+{
+    auto& table = Table();
+    const std::lock_guard lock(table.mutex);
+    if (!table.loaded)
+        Load(table);
+    const auto it = table.typeOfExtension.find(LowerAscii(extension));
+    return it == table.typeOfExtension.end() ? std::string() : std::string(it->second);
 }
 
 std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,

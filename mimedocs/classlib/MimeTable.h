@@ -12,6 +12,10 @@ namespace mimedocs {
 // matched without regard to case (RFC 2045 5.1), as the table lists some in mixed case.
 std::string MimeTypeExtension(std::string_view contentType);
 
+// The type the table lists `extension` (without its ".", any case) under, in lower case, or
+// empty; the first line that lists it wins.
+std::string MimeTypeOfExtension(std::string_view extension);
+
 // Points the layer at another table (tests use a small fixture); the table is read again,
 // lazily, on the next look-up.
 void SetMimeTypesPath(std::string path);

@@ -106,31 +106,30 @@ std::string PrescanHtmlCharset(std::string_view bytes)
     return scan.label;
 }
 
-std::string HtmlToUtf8(std::string_view bytes, std::string_view label)
+std::string_view HtmlToUtf8(std::string_view bytes, std::string_view label, std::string& scratch)
 {
-    std::string text;
-    if (bytes.starts_with("\xEF\xBB\xBF"))
+    std::string_view text = bytes;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
         text = bytes.substr(3);
-    else if (bytes.starts_with("\xFF\xFE"))
-        text = DecodeCharset(bytes.substr(2), "utf-16le");
-    else if (bytes.starts_with("\xFE\xFF"))
-        text = DecodeCharset(bytes.substr(2), "utf-16be");
-    else if (const Charset declared = ResolveCharset(label); declared.Known())
-        text = DecodeCharset(bytes, declared);
-    else if (const Charset found = DocumentCharset(PrescanHtmlCharset(bytes)); found.Known()) {
-        if (KeepsAllText(found))
-            text = bytes;
-        else
-            DecodeCharsetAppend(bytes, found, text);
-    } else {
-        text = bytes;
+    } else if (bytes.starts_with("\xFF\xFE")) {
+        text = scratch = DecodeCharset(bytes.substr(2), "utf-16le");
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        text = scratch = DecodeCharset(bytes.substr(2), "utf-16be");
+    } else if (const Charset declared = ResolveCharset(label); declared.Known()) {
+        if (!KeepsAllText(declared))
+            text = scratch = DecodeCharset(bytes, declared);
+    } else if (const Charset found = DocumentCharset(PrescanHtmlCharset(bytes));
+               found.Known() && !KeepsAllText(found)) {
+        scratch.clear();
+        DecodeCharsetAppend(bytes, found, scratch);
+        text = scratch;
     }
-    if (!IsUtf8(text)) {
-        std::string read;
-        DecodeCharsetAppend(text, ResolveCharset("windows-1252"), read);
-        return read;
-    }
-    return text;
+    if (IsUtf8(text))
+        return text;
+    std::string read;
+    DecodeCharsetAppend(text, ResolveCharset("windows-1252"), read);
+    scratch = std::move(read);
+    return scratch;
 }
 
 }  // namespace mimedocs

@@ -21,8 +21,9 @@ std::string_view CharsetOfMetaContent(std::string_view content);
 // byte-order mark, the Content-Type charset `label` (the whole-text rules included, so
 // UTF-8 labelled Latin-1 stays UTF-8), the prescan, else the rule for unlabelled text
 // (the bytes kept). Whatever is then not UTF-8 is read as windows-1252, as the display rule
-// would show it.
-std::string HtmlToUtf8(std::string_view bytes, std::string_view label);
+// would show it. The result is `bytes` themselves, or a part of them, when they need no
+// conversion, else the conversion put in `scratch`.
+std::string_view HtmlToUtf8(std::string_view bytes, std::string_view label, std::string& scratch);
 
 // The rendered text of a UTF-8 document: its lines, each followed by a LF. Malformed HTML is
 // rendered as far as the parser recovers; input shapes that would make the parser slow end the

@@ -10,8 +10,8 @@ TAttachment& EntityParser::NewAttachment(std::string contentType, std::string fi
     return sink_.NewAttachment(std::move(contentType), std::move(fileName));
 }
 
-void EntityParser::AddAttachment(std::string_view contentType, std::string name,
-                                 TransferEncoding encoding, Lines bodyLines)
+TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::string name,
+                                         TransferEncoding encoding, Lines bodyLines)
 {
     if (name.empty())
         name =
@@ -35,6 +35,7 @@ void EntityParser::AddAttachment(std::string_view contentType, std::string name,
         DecodeBody(encoding, bodyLines, data);
     }
     sink_.ListAttachment(record);
+    return record;
 }
 
 std::string EntityParser::AddEmbeddedFile(std::string name, Lines data)

@@ -26,17 +26,35 @@ private:
     bool ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
                         std::string_view partType);
     // parse/Attachment.cpp
-    void AddAttachment(std::string_view contentType, std::string name, TransferEncoding encoding,
-                       Lines bodyLines);
+    TAttachment& AddAttachment(std::string_view contentType, std::string name,
+                               TransferEncoding encoding, Lines bodyLines);
     // A uuencoded file cut out of a text: `data` is the block's lines between "begin" and
     // "end". Returns the note that stands in the text in its place.
     std::string AddEmbeddedFile(std::string name, Lines data);
     TAttachment& NewAttachment(std::string contentType, std::string fileName);
     // parse/PlainText.cpp
     void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
+    // parse/HtmlPart.cpp
+    // Whether the parts of a multipart/alternative body, at any depth, hold plain text for
+    // Body with a line that is not blank (its preamble and epilogue are no parts).
+    bool OffersPlainText(std::string_view boundary, Lines bodyLines, int multipartDepth,
+                         std::string_view partType);
+    // The rendered lines of an HTML part after its note.
+    void AddHtmlText(const TAttachment& record, std::string_view charsetLabel);
+    // parse/Winmail.cpp
+    // The files inside a TNEF attachment, each an attachment right after it, and its plain
+    // body after its note; a stream that cannot be read adds nothing.
+    void AddTnefContent(const TAttachment& tnef);
 
     MessageSink& sink_;
     int attachmentCount_ = 0;
+    // Multipart/alternative entities open above the entity being parsed; the outermost
+    // decides whether the HTML parts below it are rendered, as its parts hold all theirs.
+    int alternatives_ = 0;
+    bool htmlShown_ = true;
+    // A parser that only looks for plain text (OffersPlainText), adding nothing.
+    bool probing_ = false;
+    bool plainTextFound_ = false;
 };
 
 }  // namespace mimedocs

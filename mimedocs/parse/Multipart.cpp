@@ -57,9 +57,12 @@ bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, in
             const Delimiter kind = DelimiterKind(line, boundary);
             if (kind == Delimiter::None)
                 continue;
-            ParseEntity(bodyLines.subspan(headStart, headEnd - headStart),
-                        bodyLines.subspan(partStart, i - partStart), multipartDepth,
-                        sawDelimiter ? partType : "TEXT/PLAIN");
+            if (probing_ && plainTextFound_)
+                return true;
+            if (sawDelimiter || !probing_)
+                ParseEntity(bodyLines.subspan(headStart, headEnd - headStart),
+                            bodyLines.subspan(partStart, i - partStart), multipartDepth,
+                            sawDelimiter ? partType : "TEXT/PLAIN");
             headStart = headEnd = i + 1;
             bodyMode = false;
             sawDelimiter = true;

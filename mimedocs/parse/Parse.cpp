@@ -5,6 +5,7 @@
 #include "HeaderFields.h"
 #include "parse/EntityHeader.h"
 #include "parse/EntityParser.h"
+#include "parse/PartContent.h"
 
 namespace mimedocs {
 
@@ -41,14 +42,33 @@ void EntityParser::ParseEntity(Lines headerLines, Lines bodyLines, int multipart
     EntityHeader header = ReadEntityHeader(headerLines, defaultType);
     if (header.multipart && multipartDepth < kMaxMultipartDepth) {
         // RFC 2046 5.1.5: a part of a digest without a Content-Type is a message.
-        const bool split =
-            ParseMultipart(header.boundary, bodyLines, multipartDepth + 1,
-                           header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN");
+        const std::string_view partType =
+            header.type == "MULTIPART/DIGEST" ? "MESSAGE/RFC822" : "TEXT/PLAIN";
+        const bool alternative = header.type == "MULTIPART/ALTERNATIVE";
+        if (alternative && alternatives_++ == 0 && !probing_)
+            htmlShown_ = !OffersPlainText(header.boundary, bodyLines, multipartDepth + 1, partType);
+        const bool split = ParseMultipart(header.boundary, bodyLines, multipartDepth + 1, partType);
+        if (alternative && --alternatives_ == 0)
+            htmlShown_ = true;
         // A body with a boundary but no delimiter line for it is text, as readers show it.
-        if (!split && header.boundary.size() > 2)
-            AddPlainText(header.encoding, ResolveCharset(CharsetLabelOf(header)), bodyLines);
+        if (!split && header.boundary.size() > 2) {
+            if (!probing_)
+                AddPlainText(header.encoding, ResolveCharset(CharsetLabelOf(header)), bodyLines);
+            else if (HasVisibleText(header.encoding, bodyLines))
+                plainTextFound_ = true;
+        }
+    } else if (probing_) {
+        if (header.type == "TEXT/PLAIN" && !header.attachmentDisposition &&
+            HasVisibleText(header.encoding, bodyLines))
+            plainTextFound_ = true;
     } else if (header.type != "TEXT/PLAIN" || header.attachmentDisposition) {
-        AddAttachment(header.type, std::move(header.name), header.encoding, bodyLines);
+        const bool tnef = IsTnef(header.type, header.name);
+        const TAttachment& record =
+            AddAttachment(header.type, std::move(header.name), header.encoding, bodyLines);
+        if (header.type == "TEXT/HTML" && !header.attachmentDisposition && htmlShown_)
+            AddHtmlText(record, CharsetLabelOf(header));
+        else if (tnef)
+            AddTnefContent(record);
     } else {
         AddPlainText(header.encoding, ResolveCharset(CharsetLabelOf(header)), bodyLines);
     }

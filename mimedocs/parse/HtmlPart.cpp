@@ -1,0 +1,63 @@
+// HTML parts in Body: rendered as text after their note, unless a multipart/alternative
+// above them offers plain text to read instead.
+#include "decoders/HtmlText.h"
+#include "parse/EntityParser.h"
+#include "parse/PartContent.h"
+#include "parse/PlainText.h"
+
+namespace mimedocs {
+
+namespace {
+
+bool IsBlankLine(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool HasVisibleText(TransferEncoding encoding, Lines bodyLines)
+{
+    const bool decodes = encoding == encBase64 || encoding == encQuotedPrintable;
+    BodyDecodeState state;
+    for (const TextPiece& piece : CutEmbeddedFiles(bodyLines, encoding)) {
+        if (piece.kind != TextPiece::Kind::Text)
+            continue;
+        const Lines lines = bodyLines.subspan(piece.first, piece.end - piece.first);
+        if (decodes) {
+            std::string decoded;
+            StringSink sink(decoded);
+            DecodeBody(encoding, lines, sink, state);
+            if (!IsBlankLine(decoded))
+                return true;
+            continue;
+        }
+        for (const std::string_view line : lines)
+            if (!IsBlankLine(line))
+                return true;
+    }
+    return false;
+}
+
+bool EntityParser::OffersPlainText(std::string_view boundary, Lines bodyLines, int multipartDepth,
+                                   std::string_view partType)
+{
+    EntityParser probe(sink_);
+    probe.probing_ = true;
+    probe.ParseMultipart(boundary, bodyLines, multipartDepth, partType);
+    return probe.plainTextFound_;
+}
+
+void EntityParser::AddHtmlText(const TAttachment& record, std::string_view charsetLabel)
+{
+    std::string scratch;
+    const std::string text = RenderHtmlText(HtmlToUtf8(record.Data.Bytes(), charsetLabel, scratch));
+    scratch = std::string();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        sink_.AddBody(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+}  // namespace mimedocs
