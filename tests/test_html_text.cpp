@@ -22,6 +22,7 @@ void ExpectRendered(const std::vector<RenderCase>& cases)
 {
     for (const RenderCase& c : cases)
         EXPECT_EQ(RenderHtmlText(c.html), c.text) << c.what << ": " << c.html;
+    EXPECT_EQ(RenderHtmlText(std::string_view()), "") << "a view of nothing";
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ TEST(RenderHtmlText, ShowsOnlyWhatABrowserShows)
         {"an image inside a hidden block", "<div hidden><img alt=\"tracker\"></div>text", "text\n"},
         {"an unclosed comment hides the rest", "shown<!-- never closed <p>lost", "shown\n"},
         {"nothing", "", ""},
+        {"no text at all", std::string(), ""},
         {"only markup", "<html><body><div><br></div></body></html>", ""},
     });
 }

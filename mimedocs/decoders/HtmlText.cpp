@@ -571,7 +571,7 @@ std::string RenderHtmlText(std::string_view utf8)
 {
     // The parser ends its text at a zero byte; a browser shows U+FFFD for it.
     std::string withoutZeros;
-    if (std::memchr(utf8.data(), 0, utf8.size()) != nullptr) {
+    if (!utf8.empty() && std::memchr(utf8.data(), 0, utf8.size()) != nullptr) {
         withoutZeros.reserve(utf8.size());
         for (const char c : utf8)
             if (c == '\0')
