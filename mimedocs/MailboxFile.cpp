@@ -63,6 +63,7 @@ void MailboxFile::OpenMbox(FileDescriptor file)
     if (mapping_ == nullptr)
         return;
     mapped_ = mapping_.get();
+    file_ = std::move(file);
     size_ = size;
     kind_ = Kind::Mbox;
     scanner_.emplace(Text());
@@ -85,16 +86,17 @@ std::string_view MailboxFile::Text() const
     return mapped_ != nullptr ? std::string_view(mapped_, size_) : read_.Text();
 }
 
-void MailboxFile::Release(std::size_t from, std::size_t to) const
+// Given back a large piece at a time: each call costs every thread of the process a flush of
+// its address translations.
+void MailboxFile::ReleaseIndexed(std::size_t to)
 {
-    if (mapped_ == nullptr)
+    constexpr std::size_t kPiece = std::size_t{64} << 20;
+    if (mapped_ == nullptr || to < released_ + kPiece)
         return;
-    const std::size_t page = PageSize();
-    from = (from + page - 1) / page * page;
-    to = to / page * page;
+    const std::size_t end = to / PageSize() * PageSize();
     // Only a hint: the pages come back from the file if they are read again.
-    if (to > from)
-        ::madvise(const_cast<char*>(mapped_) + from, to - from, MADV_DONTNEED);
+    ::madvise(const_cast<char*>(mapped_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
 }
 
 bool MailboxFile::IndexNext()
@@ -116,10 +118,7 @@ bool MailboxFile::IndexNext()
             return false;
         spans_.push_back(span);
         ++count_;
-        if (span.begin > released_) {
-            Release(released_, span.begin);
-            released_ = span.begin;
-        }
+        ReleaseIndexed(span.begin);
         return true;
     }
     }
@@ -177,11 +176,17 @@ void MailboxFile::Load(const MailboxMessage& message, StringList& list) const
         return;
     case Kind::Mbox: {
         const MboxSpan span = message.span;
-        std::string text = MboxMessageText(Text().substr(span.begin, span.end - span.begin));
-        if (!MappingIntact(mapped_))
+        if (wasRead_) {
+            list.SetText(MboxMessageText(Text().substr(span.begin, span.end - span.begin)));
+            return;
+        }
+        // Read on its own, so that the pages of the mapping stay the index's, and a file cut
+        // short since its index fails instead of faulting.
+        std::string raw(span.end - span.begin, '\0');
+        if (!ReadAt(file_.Get(), raw.data(), raw.size(), static_cast<off_t>(span.begin)))
             throw EFOpenError(path_);
-        Release(span.begin, span.end);
-        list.SetText(std::move(text));
+        list.SetText(raw.find(">From ") == std::string::npos ? std::move(raw)
+                                                             : MboxMessageText(raw));
         return;
     }
     }

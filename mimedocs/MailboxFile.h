@@ -1,7 +1,7 @@
 // A file or folder opened for its messages, as both front ends open what they are given: a
 // Maildir folder, an mbox file, or else a file of one message, read as it always was. The
 // mailbox is only read, never written, and never held whole in memory: an mbox file is mapped
-// and the pages behind the index and behind each message read are given back.
+// for its index, whose pages are given back behind it, and each message is read on its own.
 #pragma once
 
 #include <cstddef>
@@ -63,10 +63,10 @@ public:
 private:
     void OpenMbox(FileDescriptor file);
     void LoadFile(const std::string& file, StringList& list) const;
+    // Gives back the pages of the mapping before `to` that the index has read.
+    void ReleaseIndexed(std::size_t to);
     void ReadWhole(int fd);
     std::string_view Text() const;
-    // Gives back the pages of the mapping that lie wholly in [from, to).
-    void Release(std::size_t from, std::size_t to) const;
 
     std::string path_;
     Waiting waiting_;
@@ -76,6 +76,7 @@ private:
     // An mbox: the file mapped, or the text read from standard input; the messages found in
     // it.
     LargeBytes mapping_;
+    FileDescriptor file_;
     const char* mapped_ = nullptr;
     std::size_t released_ = 0;
     TextFile read_;

@@ -48,11 +48,15 @@ void OrderedJobs::Work()
         } catch (...) {
             slot->error = std::current_exception();
         }
+        bool front = false;
         {
             const std::lock_guard lock(mutex_);
             slot->finished = true;
+            front = inOrder_.front() == slot;
         }
-        finished_.notify_all();
+        // The caller waits only for the job at the front.
+        if (front)
+            finished_.notify_one();
     }
 }
 

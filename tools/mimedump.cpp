@@ -272,19 +272,51 @@ int Run(const Arguments& parsed, Output& out)
     };
     const int threads = parsed.jobs > 0 ? parsed.jobs : mimedump::UsableCores();
     mimedump::OrderedJobs jobs(threads, 2 * static_cast<std::size_t>(threads));
+    // Messages go to the threads in batches, so that a small message does not cost a hand-over
+    // of its own; the only message runs alone, and may write to standard output straight away
+    // since nothing else runs.
+    std::vector<std::shared_ptr<Unit>> batch;
+    std::size_t batchBytes = 0;
+    auto submitBatch = [&] {
+        if (batch.empty())
+            return;
+        auto units = std::make_shared<std::vector<std::shared_ptr<Unit>>>(std::move(batch));
+        batch.clear();
+        batchBytes = 0;
+        jobs.Submit(
+            [&parsed, units] {
+                for (const auto& unit : *units)
+                    if (unit->box)
+                        RunUnit(parsed, *unit, unit->out);
+            },
+            [&writeOut, units] {
+                for (const auto& unit : *units)
+                    writeOut(*unit, false);
+            });
+    };
     auto submit = [&](std::shared_ptr<Unit> unit) {
-        const bool direct = !unit->named && !unit->numbered;
-        if (direct) {
+        if (!unit->named && !unit->numbered) {
             RunUnit(parsed, *unit, out);
-            writeOut(*unit, direct);
+            writeOut(*unit, true);
             return;
         }
-        jobs.Submit(
-            [&parsed, &out, unit, direct] { RunUnit(parsed, *unit, direct ? out : unit->out); },
-            [&writeOut, unit, direct] { writeOut(*unit, direct); });
+        constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
+        constexpr std::size_t kBatchUnits = 128;
+        constexpr std::size_t kFileGuess = 32 << 10;  // a Maildir file's size, unread
+        const mimedocs::MboxSpan& span = unit->message.span;
+        batchBytes += unit->message.file.empty() ? span.end - span.begin : kFileGuess;
+        batch.push_back(std::move(unit));
+        if (batchBytes >= kBatchBytes || batch.size() >= kBatchUnits)
+            submitBatch();
     };
-    // With one job, or for the only message, the unit's work runs in Submit itself: nothing
-    // else is running, so it may write to standard output straight away.
+    // A file that could not be opened fails in its turn.
+    auto fail = [&](const std::string& file, const std::exception& error) {
+        auto failed = std::make_shared<Unit>();
+        failed->named = true;
+        failed->errors = file + ": " + error.what() + "\n";
+        failed->failed = true;
+        submit(std::move(failed));
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::shared_ptr<mimedocs::MailboxFile> box;
@@ -295,10 +327,7 @@ int Run(const Arguments& parsed, Output& out)
         } catch (const std::exception& error) {
             if (!several)
                 throw;
-            auto failed = std::make_shared<Unit>();
-            failed->errors = file + ": " + error.what() + "\n";
-            failed->failed = true;
-            jobs.Submit([] {}, [&writeOut, failed] { writeOut(*failed, false); });
+            fail(file, error);
             continue;
         }
         if (!box->IndexNext())
@@ -311,10 +340,7 @@ int Run(const Arguments& parsed, Output& out)
             try {
                 boxFolder = std::make_shared<mimedocs::NewFileFolder>(top->Subfolder(folders[i]));
             } catch (const std::exception& error) {
-                auto failed = std::make_shared<Unit>();
-                failed->errors = file + ": " + error.what() + "\n";
-                failed->failed = true;
-                jobs.Submit([] {}, [&writeOut, failed] { writeOut(*failed, false); });
+                fail(file, error);
                 continue;
             }
         }
@@ -339,6 +365,7 @@ int Run(const Arguments& parsed, Output& out)
                 box->IndexNext();
         }
     }
+    submitBatch();
     jobs.Finish();
     out.Flush();
     return status;

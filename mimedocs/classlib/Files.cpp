@@ -177,6 +177,21 @@ FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting)
     return OpenForReading(fileName, waiting, st);
 }
 
+bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)
 {
     for (;;) {

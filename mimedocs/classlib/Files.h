@@ -62,6 +62,11 @@ FileDescriptor OpenForReading(const std::string& fileName, Waiting waiting, stru
 // with Waiting::Bounded, -1 with EAGAIN once no data came for kMaxDataWaitMs.
 ssize_t ReadSome(int fd, void* buffer, std::size_t size);
 
+// Reads `size` bytes at `offset` of a regular file (pread(2), made again after a signal or a
+// short read); false when the file ends before them or cannot be read. Threads may read one
+// descriptor at once.
+bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset);
+
 // The lines of a text: views into it, cut at CR, LF or CR LF, the line ends left out. A line
 // end at the very end of the text adds no empty line.
 using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
