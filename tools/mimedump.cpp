@@ -203,6 +203,10 @@ void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
             break;
         }
         case Mode::Extract: {
+            // A message of a mailbox without attachments gets no folder: an archive of many
+            // thousands would leave as many empty ones.
+            if (unit.numbered && doc.Attachments().Empty())
+                break;
             mimedocs::NewFileFolder folder = unit.parent
                                                  ? unit.parent->Subfolder(unit.folder)
                                                  : mimedocs::NewFileFolder(parsed.directory);

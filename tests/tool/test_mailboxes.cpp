@@ -82,6 +82,16 @@ TEST(MimedumpMailbox, JsonGivesOneLinePerMessageWithItsMailboxAndNumber)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected) << jobs << " jobs";
     }
+    // Standard input may hold a mailbox too.
+    ChildOptions piped;
+    piped.input = ReadFile(kArchive);
+    const ChildRun run = RunMimedump({"--json", "-"}, piped);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string fromPipe;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        fromPipe +=
+            Named("\"file\": \"-\", \"message\": " + std::to_string(i + 1) + ", ", messages[i]);
+    EXPECT_EQ(run.out, fromPipe);
 }
 
 TEST(MimedumpMailbox, TextHeadsEachMessageWithItsNumber)
@@ -152,8 +162,9 @@ TEST(MimedumpMailbox, ExtractWritesEachMessageIntoItsNumberedFolder)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Tree(alone.Path()), (std::map<std::string, std::string>{
                                       {"mailbox-list-archive.mbox/2/minutes.pdf", kMinutesPdf}}));
+    // A message without attachments gets no folder.
     for (const char* number : {"1", "3"})
-        EXPECT_TRUE(fs::is_directory(alone.File("mailbox-list-archive.mbox/") + number));
+        EXPECT_FALSE(fs::exists(alone.File("mailbox-list-archive.mbox/") + number));
 
     TempDir several;
     run = RunMimedump({"--extract", several.Path(), march, kArchive});
@@ -172,8 +183,6 @@ TEST(MimedumpMailbox, AFailingMessageIsNamedWithItsNumberAndTheOthersGoOn)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, kArchive + ": message 2: " + std::string(kCreateError) + dir.Path() +
                            "/mailbox-list-archive.mbox/2\n");
-    EXPECT_TRUE(fs::is_directory(dir.File("mailbox-list-archive.mbox/1")));
-    EXPECT_TRUE(fs::is_directory(dir.File("mailbox-list-archive.mbox/3")));
 }
 
 // The names of a list, one a line or NUL-separated (a name may then hold a line end), from a
@@ -258,6 +267,10 @@ TEST(MimedumpMailbox, JobsGiveTheOutputOfOneJob)
         errors.push_back(err);
     }
     EXPECT_EQ(trees[0], trees[1]);
+    // Every third message has an attachment; the three whose folders are in the way fail.
+    EXPECT_EQ(std::count_if(trees[0].begin(), trees[0].end(),
+                            [](const auto& file) { return file.first.ends_with("/part.bin"); }),
+              77);
     const std::string box = files[0] + ": message ";
     const std::string create = std::string(kCreateError) + "OUT/box.mbox/";
     EXPECT_EQ(errors[0], box + "9: " + create + "9\n" + box + "120: " + create + "120\n" + box +
