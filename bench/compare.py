@@ -13,9 +13,20 @@ per round, the order rotating from round to round):
   gmime       bench/peers/gmime_decode FILE DIR (built with the benchmarks when GMime is there)
   ripmime     ripmime -i FILE -d DIR
   munpack     munpack -C DIR -q FILE
-  cat FILE > /dev/null            and, for big-base64, base64 -d of the bare payload
+  cat FILE > /dev/null            and, for big-base64, base64 -d of the bare payload and
+                                  dd writing 64 MiB (cat and dd together: the physical limit)
 
 A peer that is not installed is left out, with a note.
+
+Every case is timed in two memory states, printed as two tables:
+
+  warm  right after memory as large as the case's largest peak was touched and freed, so
+        the pages the case takes come straight from the kernel's free lists;
+  cold  after --pause seconds idle. On a virtual machine whose balloon reports free pages
+        to the host (virtio_balloon with free page reporting: bit 5 of the device's
+        /sys/bus/virtio/devices/*/features string is 1; compare.py prints what it finds),
+        the host takes freed memory back after a few seconds, and every page a process
+        then touches first costs a fault in the host too. Elsewhere the two states agree.
 
 Each run writes into a fresh empty folder, emptied outside the timed span. Printed per
 message: the median (and lowest) wall time, the median peak resident memory of each case,
@@ -87,11 +98,42 @@ def run_once(argv, out_dir, stdout_path=os.devnull):
 VIEWER_CASE = "viewer-open"
 
 
-def time_cases(cases, rounds, warmup, out_dir):
+def free_page_reporting():
+    """'yes' or 'no' for a virtio balloon that reports free pages to the host, else 'no
+    balloon'."""
+    found = "no balloon"
+    for device in glob.glob("/sys/bus/virtio/devices/*"):
+        if os.path.basename(os.path.realpath(os.path.join(device, "driver"))) != "virtio_balloon":
+            continue
+        try:
+            with open(os.path.join(device, "features")) as f:
+                features = f.read().strip()
+        except OSError:
+            continue
+        found = "yes" if len(features) > 5 and features[5] == "1" else "no"
+    return found
+
+
+class MemoryState:
+    """Puts the machine's free memory in a state before each timed run: "warm" touches and
+    frees `size` bytes right before it, "cold" waits `pause` seconds."""
+
+    def __init__(self, name, pause, size=0):
+        self.name, self.pause, self.size = name, pause, size
+
+    def prepare(self):
+        if self.name == "cold":
+            time.sleep(self.pause)
+        elif self.size > 0:
+            touched = b"\x01" * self.size  # one allocation, every page written
+            del touched
+
+
+def time_cases(cases, rounds, warmup, out_dir, state=None):
     """cases: name -> argv with {out} for the output folder. Interleaved runs; the first
-    `warmup` rounds are not counted. Returns name -> list of (wall, peak_kib, status); for
-    the viewer, whose process also starts Qt, the open command's own time (as viewer_open
-    reports it) goes to name + ":open"."""
+    `warmup` rounds are not counted; `state` (a MemoryState) is made before each run. Returns
+    name -> list of (wall, peak_kib, status); for the viewer, whose process also starts Qt,
+    the open command's own time (as viewer_open reports it) goes to name + ":open"."""
     names = list(cases)
     runs = {n: [] for n in names}
     report = os.path.join(os.path.dirname(out_dir), "viewer.txt")
@@ -99,6 +141,8 @@ def time_cases(cases, rounds, warmup, out_dir):
         shift = r % len(names)
         for name in names[shift:] + names[:shift]:
             argv = [a.replace("{out}", out_dir) for a in cases[name]]
+            if state is not None:
+                state.prepare()
             res = run_once(argv, out_dir, report if name == VIEWER_CASE else os.devnull)
             if r < warmup:
                 continue
@@ -167,13 +211,15 @@ def message_cases(mimedump, corpus, msg, peers, viewer):
     if msg == "big-base64.eml":
         cases["base64-d"] = ["sh", "-c", 'exec base64 -d "$0" > /dev/null',
                              os.path.join(corpus, "big-base64.b64")]
+        # Writing the attachment's 64 MiB: with cat's read, what any extraction must do.
+        cases["dd-64MiB"] = ["dd", "if=/dev/zero", "of={out}/zero", "bs=1M", "count=64", "status=none"]
     return cases
 
 
-def print_table(title, size, stats):
+def print_table(title, size, stats, state=""):
     ext = stats["mimedump-extract"]["median_s"]
     js = stats["mimedump-json"]["median_s"]
-    print("\n%s (%.1f MiB)" % (title, size / MiB))
+    print("\n%s (%.1f MiB)%s" % (title, size / MiB, ", " + state if state else ""))
     print("  %-17s %9s %9s %9s %8s %10s %10s" %
           ("case", "median_s", "min_s", "peak_MiB", "peak/sz", "extract/x", "json/x"))
     for name, s in stats.items():
@@ -269,8 +315,8 @@ def viewer_table(mimedump, viewer, corpus, shapes, rounds, warmup, work):
     return result
 
 
-def check_targets(stats, sizes, lin):
-    """The issue's targets, from this run's figures."""
+def check_targets(stats, sizes, lin, state):
+    """The issue's targets, from this run's figures in one memory state."""
     lines = []
 
     def verdict(ok):
@@ -279,17 +325,26 @@ def check_targets(stats, sizes, lin):
     b = stats.get("big-base64.eml")
     if b and VIEWER_CASE + ":open" in b:
         r = b[VIEWER_CASE + ":open"]["median_s"] / b["mimedump-json"]["median_s"]
-        lines.append("big-base64 viewer open / json   %.3f (<= 2)     %s" % (r, verdict(r <= 2)))
-    if b:
-        ext = b["mimedump-extract"]["median_s"]
-        if "gmime" in b:
-            r = ext / b["gmime"]["median_s"]
-            lines.append("big-base64 extract / gmime      %.3f (<= 0.33)  %s" % (r, verdict(r <= 0.33)))
-        r = ext / b["base64-d"]["median_s"]
-        lines.append("big-base64 extract / base64 -d  %.3f (<= 0.5)   %s" % (r, verdict(r <= 0.5)))
-        r = b["mimedump-extract"]["peak_mib"] * MiB / sizes["big-base64.eml"]
-        lines.append("big-base64 extract peak / size  %.2f (<= 2.5)   %s" % (r, verdict(r <= 2.5)))
-    for msg in ("big-qp.eml", "big-uu.eml", "many-parts.eml"):
+        lines.append("big-base64 viewer open / json          %.3f (<= 2)     %s" % (r, verdict(r <= 2)))
+    if b and "dd-64MiB" in b:
+        limit = b["cat"]["median_s"] + b["dd-64MiB"]["median_s"]
+        r = b["mimedump-extract"]["median_s"] / limit
+        lines.append("big-base64 extract / (cat + dd 64 MiB) %.3f (<= 1.5)   %s" % (r, verdict(r <= 1.5)))
+    for msg in ("big-base64.eml", "big-qp.eml", "big-uu.eml"):
+        s = stats.get(msg)
+        if not s:
+            continue
+        for mode in ("extract", "json"):
+            ours = s["mimedump-" + mode]
+            if "gmime" in s:
+                r = ours["median_s"] / s["gmime"]["median_s"]
+                lines.append("%-10s %-7s / gmime               %.3f (<= 0.3)   %s" %
+                             (msg[:-4], mode, r, verdict(r <= 0.3)))
+            factor = 1.5 if msg == "big-qp.eml" and mode == "json" else 1.2
+            bound = factor * sizes[msg] / MiB + 32
+            lines.append("%-10s %-7s peak %7.1f MiB (<= %.1f x file + 32 MiB = %.1f)  %s" %
+                         (msg[:-4], mode, ours["peak_mib"], factor, bound, verdict(ours["peak_mib"] <= bound)))
+    for msg in ("big-base64.eml", "big-qp.eml", "big-uu.eml", "many-parts.eml"):
         s = stats.get(msg)
         if not s:
             continue
@@ -297,14 +352,14 @@ def check_targets(stats, sizes, lin):
         if not peers:
             continue
         worst = max(s["mimedump-extract"]["median_s"] / s[p]["median_s"] for p in peers)
-        lines.append("%-14s extract / fastest peer %.3f (< 1)  %s" % (msg[:-4], worst, verdict(worst < 1)))
+        lines.append("%-14s extract / fastest peer %.3f (< 1)     %s" % (msg[:-4], worst, verdict(worst < 1)))
     if lin:
         for mode in ("extract", "json", "text"):
             sp, net = lin[mode + "-spread"], lin[mode + "-spread-net"]
             lines.append("linear %-7s per-MiB spread   %.1f%% (<= 20%%) %s; less fixed cost %.1f%%" %
                          (mode, 100 * sp, verdict(sp <= 0.2), 100 * net))
     if lines:
-        print("\ntargets")
+        print("\ntargets, %s" % state)
         for l in lines:
             print("  " + l)
 
@@ -317,6 +372,10 @@ def main():
     ap.add_argument("--corpus", default="/tmp/mimeview-bench-messages")
     ap.add_argument("--work", default="/tmp/mime-bench-compare")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--states", default="warm,cold",
+                    help="memory states to time the messages in: warm, cold or both")
+    ap.add_argument("--pause", type=float, default=5.0,
+                    help="seconds idle before each cold run (free page reporting waits about 2 s)")
     ap.add_argument("--warmup", type=int, default=1)
     ap.add_argument("--messages", default=",".join(MESSAGES), help="comma-separated; empty for none")
     ap.add_argument("--peers", default=",".join(PEERS), help="comma-separated; empty for none")
@@ -346,22 +405,31 @@ def main():
         print("viewer:   %s" % viewer)
     print("%d runs after %d warm-up, interleaved; %d cores; %s" %
           (args.runs, args.warmup, os.cpu_count(), time.strftime("%Y-%m-%dT%H:%MZ", time.gmtime())))
-    stats, file_sizes = {}, {}
-    for msg in chosen:
-        cases = message_cases(mimedump, args.corpus, msg, peers, viewer)
-        runs = time_cases(cases, args.runs, args.warmup, os.path.join(args.work, "out"))
-        stats[msg] = {name: summary(r) for name, r in runs.items()}
-        file_sizes[msg] = os.path.getsize(os.path.join(args.corpus, msg))
-        print_table(msg, file_sizes[msg], stats[msg])
-        sys.stdout.flush()
+    states = [st for st in args.states.split(",") if st]
+    print("free page reporting to a host: %s (cold differs from warm only with it)" % free_page_reporting())
+    by_state, file_sizes = {}, {}
+    for state in states:
+        stats = by_state.setdefault(state, {})
+        for msg in chosen:
+            file_sizes[msg] = os.path.getsize(os.path.join(args.corpus, msg))
+            # Warm: three times the message, about the most any case here holds at once.
+            memory = MemoryState(state, args.pause, 3 * file_sizes[msg])
+            described = ("warm (right after %.0f MiB were touched and freed)" % (3 * file_sizes[msg] / MiB)
+                         if state == "warm" else "cold (after %.0f s idle)" % args.pause)
+            cases = message_cases(mimedump, args.corpus, msg, peers, viewer)
+            runs = time_cases(cases, args.runs, args.warmup, os.path.join(args.work, "out"), memory)
+            stats[msg] = {name: summary(r) for name, r in runs.items()}
+            print_table(msg, file_sizes[msg], stats[msg], described)
+            sys.stdout.flush()
     lin = linearity(mimedump, args.work, sizes, args.runs, args.warmup) if sizes else None
     shapes = [m for m in args.viewer_shapes.split(",") if m]
     view = None
     if viewer and shapes:
         view = viewer_table(mimedump, viewer, args.corpus, shapes, args.runs, args.warmup, args.work)
-    check_targets(stats, file_sizes, lin)
+    for state, stats in by_state.items():
+        check_targets(stats, file_sizes, lin if state == states[0] else None, state)
     with open(os.path.join(args.work, "results.json"), "w") as f:
-        json.dump({"messages": stats, "sizes": file_sizes, "linear": lin, "viewer": view}, f, indent=1)
+        json.dump({"messages": by_state, "sizes": file_sizes, "linear": lin, "viewer": view}, f, indent=1)
     print("\nresults: %s" % os.path.join(args.work, "results.json"))
 
 

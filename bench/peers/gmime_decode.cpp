@@ -2,7 +2,7 @@
 // into, decoded into DIR as N-NAME (N counting from 1, NAME the last component of the part's
 // file name, or "part").
 //
-// usage: gmime_decode FILE DIR
+// usage: gmime_decode FILE DIR [FILE...]
 #include <cstdio>
 #include <string>
 
@@ -28,8 +28,9 @@ bool WritePart(GMimePart* part, const std::string& folder)
     if (out == nullptr)
         return false;
     GMimeDataWrapper* content = g_mime_part_get_content(part);
-    const bool ok = content == nullptr || (g_mime_data_wrapper_write_to_stream(content, out) >= 0 &&
-                                           g_mime_stream_flush(out) == 0);
+    // No g_mime_stream_flush: a file stream writes through at once, and its flush is an
+    // fsync, which mimedump does not do either.
+    const bool ok = content == nullptr || g_mime_data_wrapper_write_to_stream(content, out) >= 0;
     g_object_unref(out);
     return ok;
 }
@@ -53,29 +54,39 @@ bool Walk(GMimeObject* object, const std::string& folder)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// One message file into `folder`; false when it cannot be read or written.
+bool DecodeFile(const char* file, const std::string& folder)
 {
-    if (argc != 3) {
-        std::fputs("usage: gmime_decode FILE DIR\n", stderr);
-        return 2;
-    }
-    g_mime_init();
-    GMimeStream* in = g_mime_stream_fs_open(argv[1], O_RDONLY, 0, nullptr);
+    GMimeStream* in = g_mime_stream_fs_open(file, O_RDONLY, 0, nullptr);
     if (in == nullptr) {
-        std::perror(argv[1]);
-        return 1;
+        std::perror(file);
+        return false;
     }
     GMimeParser* parser = g_mime_parser_new_with_stream(in);
     g_object_unref(in);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
     g_object_unref(parser);
     if (message == nullptr) {
-        std::fprintf(stderr, "%s: not a message\n", argv[1]);
-        return 1;
+        std::fprintf(stderr, "%s: not a message\n", file);
+        return false;
     }
-    const bool ok = Walk(g_mime_message_get_mime_part(message), argv[2]);
+    const bool ok = Walk(g_mime_message_get_mime_part(message), folder);
     g_object_unref(message);
+    return ok;
+}
+
+}  // namespace
+
+// Further files after DIR go into DIR too, in one process (for messages per second).
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        std::fputs("usage: gmime_decode FILE DIR [FILE...]\n", stderr);
+        return 2;
+    }
+    g_mime_init();
+    bool ok = DecodeFile(argv[1], argv[2]);
+    for (int i = 3; i < argc; ++i)
+        ok = DecodeFile(argv[i], argv[2]) && ok;
     return ok ? 0 : 1;
 }
