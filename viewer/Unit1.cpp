@@ -90,6 +90,9 @@ TForm1::TForm1(QWidget* parent)
     // A file dropped on a text box opens like one dropped on the window; Ctrl+wheel zooms.
     Memo1->viewport()->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
+    // Over a link the pointer is a hand.
+    Memo1->viewport()->setMouseTracking(true);
+    Memo2->viewport()->setMouseTracking(true);
 
     setTabOrder(Memo1, ListBox1);
     setTabOrder(ListBox1, Button1);
@@ -123,6 +126,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ListBox1 && ListBoxEvent(event))
         return true;
     if ((watched == Memo1->viewport() || watched == Memo2->viewport()) && TextBoxDropEvent(event))
+        return true;
+    if ((watched == Memo1->viewport() && LinkEvent(0, event)) ||
+        (watched == Memo2->viewport() && LinkEvent(1, event)))
         return true;
     if ((watched == Memo1->viewport() || watched == Memo2->viewport() ||
          watched == ListBox1->viewport()) &&

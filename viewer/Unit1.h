@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "Dialogs.h"
+#include "Links.h"
 #include "MimeDocs.h"
 #include "PrivateFolder.h"
 #include "TextView.h"
@@ -155,6 +156,11 @@ private:
     void CloseFindBar();
     void FindText();
     void ShowMatch(qsizetype index);
+    // Unit1Links.cpp
+    void FindBoxLinks();
+    std::vector<TextView::Highlight> LinkHighlights(int box) const;
+    const Link* LinkAt(int box, QPoint at);
+    bool LinkEvent(int box, QEvent* event);
     // Unit1Mailbox.cpp
     void AddMailboxControls();
     // Opens `fileName` if it is a mailbox (false otherwise): indexed once, then its first
@@ -195,6 +201,8 @@ private:
     };
     std::vector<Match> found_;
     qsizetype current_ = -1;
+    // The links of the header and of the body.
+    std::vector<Link> links_[2];
     int zoom_ = 100;
     // Wheel turns under one step, kept until they make one.
     int wheelAngle_ = 0;

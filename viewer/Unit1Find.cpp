@@ -81,8 +81,7 @@ void TForm1::CloseFindBar()
     FindBar->hide();
     found_.clear();
     current_ = -1;
-    Memo1->setHighlights({});
-    Memo2->setHighlights({});
+    FindText();
     Memo2->setFocus(Qt::OtherFocusReason);
 }
 
@@ -97,11 +96,11 @@ void TForm1::FindText()
     // One format for all: a body may hold millions of matches.
     const QTextCharFormat format = FoundFormat();
     for (int box = 0; box < 2; ++box) {
-        std::vector<TextView::Highlight> highlights;
+        std::vector<TextView::Highlight> highlights = LinkHighlights(box);
         if (FindBar->isVisible()) {
             const std::vector<qsizetype> starts = FindAll(boxes[box]->toPlainText(), needle);
             found_.reserve(found_.size() + starts.size());
-            highlights.reserve(starts.size());
+            highlights.reserve(highlights.size() + starts.size());
             for (const qsizetype start : starts) {
                 found_.push_back({box, start});
                 highlights.push_back({start, needle.size(), format});

@@ -94,7 +94,8 @@ void TForm1::ShowDocument()
         names.append(DisplayLines(mimedocs::Lines(&entry, 1)));
     ListBox1->clear();
     ListBox1->addItems(names);
-    // The new texts are searched again.
+    // The new texts' links, and the find bar's text searched again.
+    FindBoxLinks();
     FindText();
     // A new message: the sizes follow its content again.
     FitToContent();

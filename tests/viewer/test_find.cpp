@@ -22,6 +22,15 @@ private slots:
     void newMessageIsSearchedAgain();
 };
 
+// The box's highlights of found text (links have none of their background).
+std::size_t Found(const viewer::TextView* box)
+{
+    std::size_t found = 0;
+    for (const auto& highlight : box->highlights())
+        found += highlight.format.hasProperty(QTextFormat::BackgroundBrush) ? 1 : 0;
+    return found;
+}
+
 using Starts = std::vector<qsizetype>;
 Q_DECLARE_METATYPE(Starts)
 
@@ -69,8 +78,8 @@ void FindTest::matchesWrapAroundHeaderAndBody()
     QVERIFY(h.form.FindBar->geometry().left() > h.form.Button1->geometry().right());
 
     QTest::keyClicks(h.form.FindEdit, QStringLiteral("FIGURES"));
-    QCOMPARE(h.form.Memo1->highlights().size(), std::size_t(1));
-    QCOMPARE(h.form.Memo2->highlights().size(), std::size_t(2));
+    QCOMPARE(Found(h.form.Memo1), std::size_t(1));
+    QCOMPARE(Found(h.form.Memo2), std::size_t(2));
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("1 of 3"));
     const auto selected = [](viewer::TextView* box) { return box->selectedText(); };
     QCOMPARE(selected(h.form.Memo1), QStringLiteral("figures"));
@@ -99,8 +108,8 @@ void FindTest::matchesWrapAroundHeaderAndBody()
 
     QTest::keyClicks(h.form.FindEdit, QStringLiteral("xyz"));
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("Not found"));
-    QVERIFY(h.form.Memo1->highlights().empty());
-    QVERIFY(h.form.Memo2->highlights().empty());
+    QVERIFY(Found(h.form.Memo1) == 0);
+    QVERIFY(Found(h.form.Memo2) == 0);
     QTest::keyClick(h.form.FindEdit, Qt::Key_F3);
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("Not found"));
 }
@@ -118,8 +127,8 @@ void FindTest::escapeClosesTheBar()
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("1 of 3"));
     QTest::keyClick(h.form.FindEdit, Qt::Key_Escape);
     QVERIFY(!h.form.FindBar->isVisible());
-    QVERIFY(h.form.Memo1->highlights().empty());
-    QVERIFY(h.form.Memo2->highlights().empty());
+    QVERIFY(Found(h.form.Memo1) == 0);
+    QVERIFY(Found(h.form.Memo2) == 0);
     QVERIFY(h.form.Memo2->hasFocus());
     // Opened again, it keeps its text, selected for typing over, and finds it again.
     QTest::keyClick(&h.form, Qt::Key_F, Qt::ControlModifier);
@@ -135,11 +144,11 @@ void FindTest::newMessageIsSearchedAgain()
     h.form.FindEdit->setText(QStringLiteral("summary"));
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("Not found"));
     h.Open(DataFile("second.eml"));
-    QVERIFY(!h.form.Memo2->highlights().empty());
-    QCOMPARE(h.form.FindCount->text().endsWith(QStringLiteral(" of ") +
-                                               QString::number(h.form.Memo1->highlights().size() +
-                                                               h.form.Memo2->highlights().size())),
-             true);
+    QVERIFY(!Found(h.form.Memo2) == 0);
+    QCOMPARE(
+        h.form.FindCount->text().endsWith(
+            QStringLiteral(" of ") + QString::number(Found(h.form.Memo1) + Found(h.form.Memo2))),
+        true);
 }
 
 VIEWER_TEST_MAIN(FindTest)

@@ -1,0 +1,139 @@
+// Links: the rule that finds addresses in text, and the boxes that show them and open them on
+// Ctrl+click through the window's hand-over to the desktop.
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
+#include "Links.h"
+#include "ViewerHarness.h"
+
+using namespace viewer_test;
+
+class LinksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findLinks_data();
+    void findLinks();
+    void ctrlClickOpensAndClickPlacesTheCaret();
+};
+
+void LinksTest::findLinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links");  // each as text=url, or text alone when the same
+    QTest::newRow("plain") << QStringLiteral("see https://example.org/a?b=1&c=2 now")
+                           << QStringList{QStringLiteral("https://example.org/a?b=1&c=2")};
+    QTest::newRow("sentence ends")
+        << QStringLiteral("At http://example.org/x. Or ftp://f.example/y,")
+        << QStringList{QStringLiteral("http://example.org/x"), QStringLiteral("ftp://f.example/y")};
+    QTest::newRow("more punctuation")
+        << QStringLiteral("(https://e.example/a!?) 'https://e.example/b';")
+        << QStringList{QStringLiteral("https://e.example/a"),
+                       QStringLiteral("https://e.example/b")};
+    QTest::newRow("angle brackets") << QStringLiteral("<https://example.org/path>")
+                                    << QStringList{QStringLiteral("https://example.org/path")};
+    QTest::newRow("quotes") << QStringLiteral("href=\"http://example.org/q\"")
+                            << QStringList{QStringLiteral("http://example.org/q")};
+    QTest::newRow("parentheses around") << QStringLiteral("(see https://example.org/page)")
+                                        << QStringList{QStringLiteral("https://example.org/page")};
+    QTest::newRow("parentheses inside")
+        << QStringLiteral("(see https://en.example.org/wiki/Mail_(protocol))")
+        << QStringList{QStringLiteral("https://en.example.org/wiki/Mail_(protocol)")};
+    QTest::newRow("brackets") << QStringLiteral("[1] [https://example.org/ref]")
+                              << QStringList{QStringLiteral("https://example.org/ref")};
+    QTest::newRow("any case") << QStringLiteral("HTTPS://EXAMPLE.ORG/")
+                              << QStringList{QStringLiteral("HTTPS://EXAMPLE.ORG/")};
+    QTest::newRow("mailto") << QStringLiteral("write to mailto:anna@example.org?subject=hi.")
+                            << QStringList{QStringLiteral("mailto:anna@example.org?subject=hi")};
+    QTest::newRow("bare address")
+        << QStringLiteral("Anna Berg <anna.berg@mail.example.org>, bob@example.com.")
+        << QStringList{
+               QStringLiteral("anna.berg@mail.example.org=mailto:anna.berg@mail.example.org"),
+               QStringLiteral("bob@example.com=mailto:bob@example.com")};
+    QTest::newRow("address inside a URL is not another")
+        << QStringLiteral("ftp://user@files.example.org/pub")
+        << QStringList{QStringLiteral("ftp://user@files.example.org/pub")};
+    QTest::newRow("non-ASCII path")
+        << QStringLiteral("https://example.org/café/résumé.pdf")
+        << QStringList{QStringLiteral("https://example.org/café/résumé.pdf")};
+    QTest::newRow("ends at a line end") << QStringLiteral("http://example.org/a\nnext line")
+                                        << QStringList{QStringLiteral("http://example.org/a")};
+    QTest::newRow("not a link") << QStringLiteral(
+                                       "xhttp://example.org https:// a@b @example.org "
+                                       "news:comp.mail file:///etc/passwd")
+                                << QStringList{};
+}
+
+void LinksTest::findLinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    QStringList found;
+    for (const viewer::Link& link : viewer::FindLinks(text)) {
+        const QString shown = text.mid(link.start, link.length);
+        found.append(shown == link.url ? shown : shown + u'=' + link.url);
+    }
+    QCOMPARE(found, links);
+}
+
+// In the boxes, links are underlined; over one the pointer is a hand and the tooltip names the
+// whole address; Ctrl+click hands it to the desktop, a click places the caret there.
+void LinksTest::ctrlClickOpensAndClickPlacesTheCaret()
+{
+    Harness h;
+    h.Open(DataFile("links.eml"));
+    QCOMPARE(h.errors, QStringList());
+    viewer::TextView* body = h.form.Memo2;
+    const QString url = QStringLiteral("https://intranet.example.org/reports?quarter=1&year=2026");
+    const qsizetype start = body->toPlainText().indexOf(url);
+    QVERIFY(start > 0);
+    bool underlined = false;
+    for (const auto& highlight : body->highlights()) {
+        if (highlight.start == start && highlight.length == url.size())
+            underlined = highlight.format.fontUnderline();
+    }
+    QVERIFY(underlined);
+    QCOMPARE(h.form.Memo1->highlights().size(), std::size_t(2));
+    QApplication::processEvents();
+    const QPoint at = body->positionRect(start + 3).center();
+    QVERIFY(!at.isNull());
+
+    QTest::mouseMove(body->viewport(), at);
+    QCOMPARE(body->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QHelpEvent help(QEvent::ToolTip, at, body->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(body->viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().startsWith(url + u'\n'), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("Ctrl+click")));
+    QToolTip::hideText();
+
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(h.opened, QList<QUrl>());
+    QVERIFY(body->cursorPosition() >= start && body->cursorPosition() <= start + 4);
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QCOMPARE(h.opened, QList<QUrl>{QUrl(url)});
+
+    // Away from a link the pointer is the text one again, and Ctrl+click opens nothing.
+    const QPoint away = body->positionRect(1).center();
+    QTest::mouseMove(body->viewport(), away);
+    QCOMPARE(body->viewport()->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, Qt::ControlModifier, away);
+    QCOMPARE(h.opened.size(), 1);
+
+    // The other links of the body: the ftp address without its closing parenthesis, and the
+    // mailto address without its angle brackets.
+    const QString ftp = QStringLiteral("ftp://files.example.org/pub/q1_(raw).csv");
+    QTest::mouseClick(
+        body->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        body->positionRect(body->toPlainText().indexOf(ftp) + ftp.size() - 1).center());
+    const QString mail = QStringLiteral("mailto:figures@example.org");
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      body->positionRect(body->toPlainText().indexOf(mail) + 1).center());
+    QCOMPARE(h.opened, (QList<QUrl>{QUrl(url), QUrl(ftp), QUrl(mail)}));
+    QCOMPARE(h.errors, QStringList());
+}
+
+VIEWER_TEST_MAIN(LinksTest)
+
+#include "test_links.moc"
