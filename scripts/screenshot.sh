@@ -7,13 +7,17 @@
 #                                  scheme, Qt's Fusion style) on examples/welcome.eml
 #   docs/screenshot-rtl.png        the window at 800 x 500 on examples/right-to-left.eml:
 #                                  Hebrew and Arabic beside Latin, marks and emoji sequences
+#   docs/screenshot-find.png       the find bar (Ctrl+F) finding "viewer" in examples/welcome.eml
+#   docs/screenshot-source.png     the source window (Ctrl+U) of examples/welcome.eml
 #
 # usage: scripts/screenshot.sh                          every picture
 #        scripts/screenshot.sh MESSAGE PNG              the window at its own size on MESSAGE
 #        scripts/screenshot.sh --maximised MESSAGE PNG  maximised on MESSAGE
 #        scripts/screenshot.sh --dark MESSAGE PNG       with the dark palette on MESSAGE
+#        scripts/screenshot.sh --find TEXT MESSAGE PNG  the find bar finding TEXT in MESSAGE
+#        scripts/screenshot.sh --source MESSAGE PNG     the source window of MESSAGE
 # Needs a built viewer (build/viewer/mimeview, or $BUILD_DIR/viewer/mimeview), xvfb-run,
-# xwininfo, ImageMagick's import, openbox, wmctrl and qt6ct: scripts/setup.sh
+# xwininfo, ImageMagick's import, openbox, wmctrl, xdotool and qt6ct: scripts/setup.sh
 # --with-screenshot installs them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +61,29 @@ if [ "${1:-}" = --inside ]; then
         window=$(xwininfo -root -tree -int | awk '/"Form1( |")/ && !found { print $1; found = 1 }')
         import -window "$window" -silent "$out"
         ;;
+    find=*)
+        # The keys as a user types them, into the window the manager made active.
+        sleep 0.5
+        xdotool windowactivate --sync "$window"
+        xdotool key --clearmodifiers ctrl+f
+        xdotool type --delay 40 "${mode#find=}"
+        sleep 1
+        import -window "$window" -silent "$out"
+        ;;
+    source)
+        sleep 0.5
+        xdotool windowactivate --sync "$window"
+        xdotool key --clearmodifiers ctrl+u
+        tries=0
+        until source=$(xwininfo -root -tree -int 2>/dev/null |
+            awk '/"Form1 .* Source"/ && !found { print $1; found = 1 }') && [ -n "$source" ]; do
+            tries=$((tries + 1))
+            [ "$tries" -le 50 ] || { echo "screenshot: no source window" >&2; exit 1; }
+            sleep 0.1
+        done
+        sleep 1
+        import -window "$source" -silent "$out"
+        ;;
     *)
         sleep 1
         import -window "$window" -silent "$out"
@@ -70,14 +97,14 @@ if [ ! -x "$viewer" ]; then
     echo "screenshot: $viewer is missing; build the project first" >&2
     exit 1
 fi
-for tool in xvfb-run xwininfo import openbox wmctrl; do
+for tool in xvfb-run xwininfo import openbox wmctrl xdotool; do
     command -v "$tool" >/dev/null || {
         echo "screenshot: $tool is missing; run scripts/setup.sh --with-screenshot" >&2
         exit 1
     }
 done
 
-shoot() {  # MESSAGE PNG MODE (plain, maximised, dark or sized=WxH)
+shoot() {  # MESSAGE PNG MODE (plain, maximised, dark, sized=WxH, find=TEXT or source)
     local message out config
     message=$(realpath "$1")
     out=$(realpath -m "$2")
@@ -109,7 +136,11 @@ case "${1:-}" in
     shoot "$top/examples/long-header.eml" "$top/docs/screenshot-maximised.png" maximised
     shoot "$top/examples/welcome.eml" "$top/docs/screenshot-dark.png" dark
     shoot "$top/examples/right-to-left.eml" "$top/docs/screenshot-rtl.png" sized=800x500
+    shoot "$top/examples/welcome.eml" "$top/docs/screenshot-find.png" find=viewer
+    shoot "$top/examples/welcome.eml" "$top/docs/screenshot-source.png" source
     ;;
+--find) shoot "$3" "$4" "find=$2" ;;
+--source) shoot "$2" "$3" source ;;
 --maximised) shoot "$2" "$3" maximised ;;
 --dark) shoot "$2" "$3" dark ;;
 *) shoot "$1" "${2:-$top/docs/screenshot.png}" plain ;;
