@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "MessageFolders.h"
-#include "classlib/Errors.h"
 #include "classlib/Files.h"
 
 namespace mimedump {
@@ -16,16 +15,9 @@ std::vector<std::string> ReadFileList(const std::string& list, bool nulSeparated
         file = mimedocs::OpenForReading(list);
         fd = file.Get();
     }
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = mimedocs::ReadSome(fd, buffer, sizeof buffer);
-        if (n < 0)
-            throw mimedocs::EFOpenError(list);
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    // Read by the file layer's rules: a device that never ends fails, and a pipe at 4 GiB.
+    const mimedocs::TextFile read = mimedocs::ReadTextFile(fd, list, false);
+    const std::string_view text = read.Text();
     const char separator = nulSeparated ? '\0' : '\n';
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -34,7 +26,7 @@ std::vector<std::string> ReadFileList(const std::string& list, bool nulSeparated
         if (end == std::string::npos)
             end = text.size();
         if (end > start)
-            names.push_back(text.substr(start, end - start));
+            names.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     return names;

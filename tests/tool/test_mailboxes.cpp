@@ -213,6 +213,11 @@ TEST(MimedumpMailbox, FilesFromAList)
     run = RunMimedump({"--json", "--files-from", dir.File("missing")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + dir.File("missing") + "\n");
+
+    // A list that never ends fails at once, as a message file does.
+    run = RunMimedump({"--json", "--files-from", "/dev/zero", "-0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + "/dev/zero\n");
 }
 
 // Many messages, some of whose folders are in the way: every job count gives the output,
