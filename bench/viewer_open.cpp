@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -42,6 +44,13 @@ public:
 private:
     QString fileName_;
 };
+
+// The heap in use, whatever the allocator keeps for later: what a step holds on to.
+double HeapMiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
 
 double Median(std::vector<double> v)
 {
@@ -87,6 +96,7 @@ int main(int argc, char* argv[])
         return seconds(start, Clock::now());
     };
     std::vector<double> command, total, toEnd, pageUp, source, sourceBox, find, next, previous;
+    std::vector<double> sourceHeap, sourceBoxHeap;
     for (int run = 0; run < runs; ++run) {
         auto form = std::make_unique<viewer::TForm1>();
         form->OpenDialog1 = std::make_unique<FixedDialog>(file);
@@ -111,8 +121,10 @@ int main(int argc, char* argv[])
         toEnd.push_back(press(*form, Qt::Key_End, Qt::ControlModifier));
         pageUp.push_back(press(*form, Qt::Key_PageUp, Qt::NoModifier));
 
+        const double heapBefore = HeapMiB();
         source.push_back(timed([&] { form->ViewSource(); }));
         auto* window = form->findChild<viewer::SourceWindow*>();
+        sourceHeap.push_back(HeapMiB() - heapBefore);
         const QSize sourceSize = window->size();
         delete window;
         {
@@ -123,10 +135,12 @@ int main(int argc, char* argv[])
             view->resize(sourceSize);
             box.show();
             QApplication::processEvents();
+            const double boxBefore = HeapMiB();
             // As the body box gets its text: the display rule, then QString.
             sourceBox.push_back(timed([&] {
                 view->setPlainText(viewer::DisplayLines(form->MimeDoc1.Source().Lines()));
             }));
+            sourceBoxHeap.push_back(HeapMiB() - boxBefore);
         }
 
         form->OpenFindBar();
@@ -136,19 +150,22 @@ int main(int argc, char* argv[])
         std::printf(
             "run %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
             "Page Up %.4f s (%lld body characters in %d rows, %d attachments); "
-            "View Source %.4f s, a text box given the same text %.4f s; "
+            "View Source %.4f s %.1f MiB, a text box given the same text %.4f s %.1f MiB; "
             "find \"%s\" %.4f s (%s), F3 %.4f s, Shift+F3 %.4f s\n",
             run + 1, command.back(), total.back(), toEnd.back(), pageUp.back(),
             static_cast<long long>(form->Memo2->toPlainText().size()), form->Memo2->rowCount(),
-            form->ListBox1->count(), source.back(), sourceBox.back(), qPrintable(word), find.back(),
+            form->ListBox1->count(), source.back(), sourceHeap.back(), sourceBox.back(),
+            sourceBoxHeap.back(), qPrintable(word), find.back(),
             qPrintable(form->FindCount->text()), next.back(), previous.back());
         std::fflush(stdout);
     }
     std::printf(
         "median of %d: open command %.4f s, with its events %.4f s, Ctrl+End %.4f s, "
-        "Page Up %.4f s; View Source %.4f s, a text box given the same text %.4f s; "
+        "Page Up %.4f s; View Source %.4f s %.1f MiB, a text box given the same text %.4f s "
+        "%.1f MiB; "
         "find %.4f s, F3 %.4f s, Shift+F3 %.4f s\n",
         runs, Median(command), Median(total), Median(toEnd), Median(pageUp), Median(source),
-        Median(sourceBox), Median(find), Median(next), Median(previous));
+        Median(sourceHeap), Median(sourceBox), Median(sourceBoxHeap), Median(find), Median(next),
+        Median(previous));
     return 0;
 }
