@@ -1,11 +1,13 @@
 // The body of the output fuzz target, shared with the test that replays the inputs kept under
-// fuzz/regressions/output/: a message through mimedump's text form, its JSON and an
-// extraction into a fresh folder. The text form must hold no control character but the tab
-// and line feed of body text, and keep each single-line field on its line; the JSON must
-// parse; each extracted file must have the digest its JSON entry lists.
+// fuzz/regressions/output/: a message through mimedump's text form, its JSON and extractions
+// into fresh folders, one with unnamed files and one without (in the fuzz binary). The text
+// form must hold no control character but the tab and line feed of body text, and keep each
+// single-line field on its line; the JSON must parse; each extracted file must have the
+// digest its JSON entry lists, and nothing else may be left.
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,6 +350,59 @@ public:
     std::string path;
 };
 
+// Set while the file system is to refuse unnamed files (O_TMPFILE), as vfat does; the fuzz
+// binary refuses them then (fuzz_output.cpp), so that the hidden way of writing is fuzzed
+// too. Elsewhere the flag changes nothing.
+inline bool refuseUnnamedFiles = false;
+
+// Extracts every attachment into a fresh folder and checks the files against the JSON's
+// listing. In the hidden way, the folder first holds a hidden file that a killed run left,
+// which the extraction removes.
+inline const char* CheckExtraction(const mimedocs::TMimeDoc& doc, const JsonChecker& checker,
+                                   bool unnamed)
+{
+    const int count = doc.Attachments().Count();
+    ScratchFolder folder;
+    refuseUnnamedFiles = !unnamed;
+    // Whether the files go the hidden way here: only the fuzz binary refuses unnamed files.
+    const int probe =
+        ::openat(AT_FDCWD, folder.path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0)
+        ::close(probe);
+    if (probe < 0 && count > 0) {
+        const int fd = ::open((folder.path + "/.mimeview-partial-0123456789abcdef").c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "half", 4) != 4)
+            std::abort();
+        ::close(fd);
+    }
+    mimedocs::NewFileFolder target(folder.path);
+    bool failed = false;
+    mimedocs::ExtractAttachments(
+        doc, target, [&](int, const std::string&, const mimedocs::Exception&) { failed = true; });
+    refuseUnnamedFiles = false;
+    if (failed)
+        return "an attachment could not be extracted";
+    // Every file written has the digest of an attachment listed, one file each, and nothing
+    // else is left; every saved name is there (numbered names go to the later attachments of
+    // a name).
+    std::multiset<std::string> listed(checker.digests.begin(), checker.digests.end());
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : folder.Files()) {
+        const auto digest = listed.find(mimedump::Sha256Hex(bytes));
+        if (digest == listed.end())
+            return "an extracted file does not match a listed digest, or a hidden file is left";
+        listed.erase(digest);
+        names.insert(name);
+    }
+    if (!listed.empty())
+        return "a listed attachment was not extracted";
+    for (const std::string& saved : checker.savedNames)
+        if (names.count(saved) == 0)
+            return "no file has a listed saved name";
+    return nullptr;
+}
+
 inline const char* Output(std::string_view bytes)
 {
     mimedocs::TMimeDoc doc;
@@ -376,29 +431,9 @@ inline const char* Output(std::string_view bytes)
         checker.savedNames.size() != static_cast<std::size_t>(count))
         return "the JSON output does not list every attachment";
 
-    ScratchFolder folder;
-    mimedocs::NewFileFolder target(folder.path);
-    bool failed = false;
-    mimedocs::ExtractAttachments(
-        doc, target, [&](int, const std::string&, const mimedocs::Exception&) { failed = true; });
-    if (failed)
-        return "an attachment could not be extracted";
-    // Every file written has the digest of an attachment listed, one file each; every saved
-    // name is there (numbered names go to the later attachments of a name).
-    std::multiset<std::string> listed(checker.digests.begin(), checker.digests.end());
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : folder.Files()) {
-        const auto digest = listed.find(mimedump::Sha256Hex(bytes));
-        if (digest == listed.end())
-            return "an extracted file does not match a listed digest";
-        listed.erase(digest);
-        names.insert(name);
-    }
-    if (!listed.empty())
-        return "a listed attachment was not extracted";
-    for (const std::string& saved : checker.savedNames)
-        if (names.count(saved) == 0)
-            return "no file has a listed saved name";
+    for (const bool unnamed : {true, false})
+        if (const char* fault = CheckExtraction(doc, checker, unnamed))
+            return fault;
     return nullptr;
 }
 
