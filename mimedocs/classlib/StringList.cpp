@@ -121,6 +121,13 @@ void StringList::Put(int index, std::string_view text)
     Changed();
 }
 
+void StringList::Expect(std::size_t count)
+{
+    // Growth keeps doubling, so that many small expectations cost no more than adding.
+    if (texts_.capacity() - texts_.size() < count)
+        texts_.reserve(std::max(texts_.size() + count, 2 * texts_.capacity()));
+}
+
 int StringList::Add(std::string_view text) { return AddObject(text, nullptr); }
 
 int StringList::AddObject(std::string_view text, TObject* object)

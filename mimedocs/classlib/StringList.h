@@ -47,6 +47,9 @@ public:
     // Takes over `text` without copying it; for large decoded texts.
     int AddOwned(std::string&& text);
     void Delete(int index);
+    // Room for `count` more entries, made at once for a large count: a list of millions of
+    // lines is not grown, and copied, twenty times over.
+    void Expect(std::size_t count);
     void Clear();
 
     // Empties this list and appends every entry of `other` with its object; notifies once.

@@ -25,7 +25,11 @@ namespace {
 // characters, sixteen bytes at a time.
 class LineSplitter {
 public:
-    LineSplitter(const char* text, LineViews& out) : line_(text), next_(text), out_(out) {}
+    // With `whole`, the end of the whole text: it is all in memory already (a mapped file, a
+    // text), so the lines can be counted when there are more than the estimate made room for.
+    LineSplitter(const char* text, LineViews& out, const char* whole = nullptr)
+        : line_(text), next_(text), whole_(whole), out_(out)
+    {}
 
     // A CR as the last byte waits for the next call, which tells whether an LF follows.
     void Feed(const char* end)
@@ -60,6 +64,8 @@ private:
         auto endLine = [&](const char* at) {
             if (at < line_)  // the LF of a CR LF, already taken with its CR
                 return;
+            if (whole_ != nullptr && out_.size() == out_.capacity())
+                out_.reserve(out_.size() + CountLineEnds(at, whole_) + 1);
             out_.emplace_back(line_, static_cast<std::size_t>(at - line_));
             if (*at == '\r' && at + 1 < end && at[1] == '\n')
                 ++at;
@@ -82,8 +88,31 @@ private:
         next_ = limit;
     }
 
+    // The line ends in [p, end), a CR LF counted once.
+    static std::size_t CountLineEnds(const char* p, const char* const end)
+    {
+        std::size_t count = 0;
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; end - p > 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr));
+            count += static_cast<std::size_t>(
+                __builtin_popcount(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) +
+                __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(lone))));
+        }
+#endif
+        for (; p < end; ++p)
+            count += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
+        return count;
+    }
+
     const char* line_;  // start of the current line
     const char* next_;  // first byte not yet looked at
+    const char* whole_;
     LineViews& out_;
 };
 
@@ -112,7 +141,8 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
     TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}};
     if (split)
         text.lines.reserve(EstimatedLines(capacity));
-    LineSplitter splitter(text.bytes.get(), text.lines);
+    LineSplitter splitter(text.bytes.get(), text.lines,
+                          mapped ? text.bytes.get() + capacity : nullptr);
     std::size_t used = 0;
     // The size of a read of `n` bytes, which may not take the text past its limit.
     auto count = [&](ssize_t n) {
@@ -189,7 +219,7 @@ LineViews SplitLines(std::string_view text)
 {
     LineViews lines;
     lines.reserve(EstimatedLines(text.size()));
-    LineSplitter(text.data(), lines).Finish(text.data() + text.size());
+    LineSplitter(text.data(), lines, text.data() + text.size()).Finish(text.data() + text.size());
     return lines;
 }
 

@@ -33,6 +33,8 @@ public:
     // A Body entry: a line of the message (copied), or a text the parse made.
     virtual void AddBody(std::string_view line) = 0;
     virtual void AddBodyOwned(std::string&& text) = 0;
+    // About `count` more Body entries are coming: room for them may be made at once.
+    virtual void ExpectBody(std::size_t /*count*/) {}
     // A new attachment record, which the parse fills and then lists once its bytes are in.
     virtual TAttachment& NewAttachment(std::string contentType, std::string fileName) = 0;
     virtual void ListAttachment(TAttachment& record) = 0;

@@ -112,6 +112,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
     const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
     if (encoding != encBase64 && encoding != encQuotedPrintable) {
         LineConversion conversion(charset, bodyLines, pieces);
+        sink_.ExpectBody(bodyLines.size());
         for (const TextPiece& piece : pieces) {
             if (piece.kind == TextPiece::Kind::File) {
                 sink_.AddBodyOwned(AddEmbeddedFile(
