@@ -24,7 +24,9 @@ deb=${debs[0]}
 check_tag=package
 . "$top/scripts/checks.sh"
 field_is() { [ "$(dpkg-deb --field "$deb" "$1")" = "$2" ]; }
-field_has() { dpkg-deb --field "$deb" "$1" | grep -Eq "$2"; }
+# Read whole before grep -q looks: under pipefail, a writer that grep stops reading early
+# would fail the check with SIGPIPE now and then.
+field_has() { grep -Eq "$2" <<<"$(dpkg-deb --field "$deb" "$1")"; }
 field_absent() { [ -z "$(dpkg-deb --field "$deb" "$1")" ]; }
 
 version=$(sed -n 's/^project(mimeview VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
@@ -39,7 +41,7 @@ check "no Homepage" field_absent Homepage
 check "Recommends" field_is Recommends "media-types, tzdata"
 # Computed by dpkg-shlibdeps: versioned dependencies on the libraries the programs link.
 for library in 'libc6' 'libstdc\+\+6' 'libgcc-s1' 'libicu[0-9]+' 'libssl3' 'libqt6core6' \
-    'libqt6gui6' 'libqt6widgets6'; do
+    'libqt6gui6' 'libqt6widgets6' 'libqt6printsupport6'; do
     check "Depends on $library" field_has Depends "(^|, )$library( \(>= [^)]+\))?(,|$)"
 done
 
@@ -72,7 +74,7 @@ man_page_is_clean() {  # man's warnings (as lintian asks for them) on the page, 
     local warnings
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
-    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" | grep -Eq "^ +$2 +- "
+    grep -Eq "^ +$2 +- " <<<"$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1")"
 }
 for page in mimedump mimeview; do
     check "man page $page" man_page_is_clean "$unpacked/usr/share/man/man1/$page.1.gz" "$page"

@@ -46,7 +46,7 @@ check_tag=try-package
 check_verbose=1
 . "$top/scripts/checks.sh"
 output_is() { [ "$("${@:2}")" = "$1" ]; }  # standard output only
-output_has() { "${@:2}" | grep -Eq "$1"; }
+output_has() { grep -Eq "$1" <<<"$("${@:2}")"; }
 
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -q "$staged" | sed '/^(Reading database/d'
