@@ -7,11 +7,18 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "BenchData.h"
 #include "TnefWriter.h"
+#include "MimeDocs.h"
 #include "decoders/HtmlText.h"
 #include "decoders/Tnef.h"
 
@@ -153,5 +160,119 @@ void BM_TnefRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_TnefRead)->ArgName("files")->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The newsletter page as a whole message: labelled text/html, or application/octet-stream
+// for the same bytes kept as an attachment and not read.
+std::string PageMessage(bool html)
+{
+    std::string message =
+        "From: News <news@example.com>\r\nSubject: This week\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: ";
+    message += html ? "text/html; charset=utf-8" : "application/octet-stream";
+    message += "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    for (const char c : Page()) {
+        if (c == '\n')
+            message += '\r';
+        message += c;
+    }
+    return message;
+}
+
+// The peak resident memory of a process that parses `message` (a child of this one, so
+// that the peak is the parse's own), in MiB.
+double ParsePeakMiB(const std::string& message)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        TMimeDoc doc;
+        doc.Source().SetText(std::string(message));
+        _exit(doc.Body().Count() > 0 ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_ParsePeakMemory(benchmark::State& state)
+{
+    const std::string message = PageMessage(state.range(0) == 1);
+    double peak = 0;
+    for (auto _ : state)
+        peak = ParsePeakMiB(message);
+    if (peak < 0)
+        state.SkipWithError("the parse in the child failed");
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_ParsePeakMemory)
+    ->ArgName("octet0_html1")
+    ->DenseRange(0, 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The seconds one parse of `message` takes in a child process, whose large buffers all come
+// fresh from the kernel (a fixed mmap threshold): in this process malloc would hand the
+// smaller message's buffers back from its heap, already paged in, and the larger one's never,
+// which times the kernel's page zeroing and not the parse. -1 when the child fails.
+double ChildParseSeconds(const std::string& message)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        std::string text = message;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TMimeDoc doc;
+            doc.Source().SetText(std::move(text));
+            benchmark::DoNotOptimize(doc.Attachments().Count());
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool written = write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double seconds = -1;
+    if (child < 0 || read(pipeEnds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return seconds;
+}
+
+// A whole parse of a message whose winmail.dat carries `files` files of 50 kB, base64: the
+// base64 decoded, the stream read and every file copied into an attachment of its own.
+void BM_ParseTnefMessage(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    std::string message =
+        "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    bench::AppendBase64Body(message,
+                            TnefStream(files, static_cast<std::size_t>(files) * 50 * 1000));
+    for (auto _ : state) {
+        const double seconds = ChildParseSeconds(message);
+        if (seconds < 0) {
+            state.SkipWithError("the parse in the child failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_ParseTnefMessage)
+    ->ArgName("files")
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
