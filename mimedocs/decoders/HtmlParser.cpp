@@ -1,11 +1,55 @@
 #include "HtmlParser.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <type_traits>
+
+#include "classlib/Errors.h"
 
 namespace mimedocs {
 
 namespace {
+
+// The parser's functions from libxml2, loaded when the first HTML part is read: a process
+// that shows no HTML does not pay for loading and relocating the library and its own
+// dependencies, a good part of the start of mimedump on a small message.
+struct LibXml2 {
+    decltype(&htmlCreatePushParserCtxt) createPushParser = nullptr;
+    decltype(&htmlCtxtUseOptions) useOptions = nullptr;
+    decltype(&htmlParseChunk) parseChunk = nullptr;
+    decltype(&htmlFreeParserCtxt) freeParser = nullptr;
+    decltype(&xmlStopParser) stopParser = nullptr;
+};
+
+constexpr const char* kLibXml2 = "libxml2.so.2";
+
+const LibXml2& Library()
+{
+    static LibXml2 library;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        void* handle = dlopen(kLibXml2, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        auto find = [handle](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        LibXml2 found;
+        if (find(found.createPushParser, "htmlCreatePushParserCtxt") &&
+            find(found.useOptions, "htmlCtxtUseOptions") &&
+            find(found.parseChunk, "htmlParseChunk") &&
+            find(found.freeParser, "htmlFreeParserCtxt") && find(found.stopParser, "xmlStopParser"))
+            library = found;
+    });
+    if (library.createPushParser == nullptr)
+        throw EFOpenError(kLibXml2);
+    return library;
+}
 
 // libxml2 2.9 compares each attribute of a tag with all before it, so a tag of n attributes
 // costs n squared. It parses a tag only once its ">" has arrived, so a tag still open after
@@ -18,18 +62,19 @@ constexpr std::size_t kChunkBytes = 16 * 1024;
 
 HtmlPushParser::HtmlPushParser(const htmlSAXHandler& sax, void* user)
 {
-    ctxt_ = htmlCreatePushParserCtxt(const_cast<htmlSAXHandler*>(&sax), user, nullptr, 0, nullptr,
+    const LibXml2& library = Library();
+    ctxt_ = library.createPushParser(const_cast<htmlSAXHandler*>(&sax), user, nullptr, 0, nullptr,
                                      XML_CHAR_ENCODING_UTF8);
     if (ctxt_ == nullptr)
         throw std::bad_alloc();
     // The text is UTF-8 already: a meta element must not switch the parser to another
     // charset, which libxml2 does even then unless told to ignore it. Recovery lets a
     // script hold "</p>", as browsers do, instead of ending there.
-    htmlCtxtUseOptions(ctxt_, HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOERROR |
+    library.useOptions(ctxt_, HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOERROR |
                                   HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER);
 }
 
-HtmlPushParser::~HtmlPushParser() { htmlFreeParserCtxt(ctxt_); }
+HtmlPushParser::~HtmlPushParser() { Library().freeParser(ctxt_); }
 
 bool HtmlPushParser::Feed(std::string_view text, bool last)
 {
@@ -40,7 +85,7 @@ bool HtmlPushParser::Feed(std::string_view text, bool last)
         // searching the open tag again from its "<" costs at most the tag limit.
         if (ctxt_->instate == XML_PARSER_START_TAG)
             ctxt_->checkIndex = 0;
-        htmlParseChunk(ctxt_, text.data(), static_cast<int>(n), 0);
+        Library().parseChunk(ctxt_, text.data(), static_cast<int>(n), 0);
         text.remove_prefix(n);
         const xmlParserInputPtr input = ctxt_->input;
         if (!stopped_ && ctxt_->instate == XML_PARSER_START_TAG && input != nullptr &&
@@ -48,14 +93,14 @@ bool HtmlPushParser::Feed(std::string_view text, bool last)
             Stop();
     }
     if (!stopped_ && last)
-        htmlParseChunk(ctxt_, nullptr, 0, 1);
+        Library().parseChunk(ctxt_, nullptr, 0, 1);
     return !stopped_;
 }
 
 void HtmlPushParser::Stop()
 {
     stopped_ = true;
-    xmlStopParser(ctxt_);
+    Library().stopParser(ctxt_);
 }
 
 }  // namespace mimedocs
