@@ -7,49 +7,19 @@
 #include <vector>
 
 #include "decoders/Base64.h"
-#include "decoders/QuotedPrintable.h"
-#include "decoders/UUEncode.h"
-#include "parse/DecodeBody.h"
 #include "Encoders.h"
+#include "TransferCases.h"
 
 using namespace mimedocs;
 using namespace std::string_literals;
+using testsupport::AllByteValues;
+using testsupport::Case;
 using testsupport::EncodeBase64;
-using testsupport::EncodeUULine;
 using testsupport::RandomBytes;
 using testsupport::SplitEvery;
+using testsupport::Visible;
 
 namespace {
-
-struct Case {
-    std::string input;
-    std::string expected;
-};
-
-// Shows bytes as C escapes, so a failing case says which byte went wrong.
-std::string Visible(std::string_view bytes)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char ch : bytes) {
-        if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
-            s += static_cast<char>(ch);
-        } else {
-            s += "\\x";
-            s += hex[ch >> 4];
-            s += hex[ch & 15];
-        }
-    }
-    return s;
-}
-
-std::string AllByteValues()
-{
-    std::string s;
-    for (int i = 0; i < 256; ++i)
-        s += static_cast<char>(i);
-    return s;
-}
 
 // Base64 one character at a time over lines: alphabet characters fill groups, "=" in a group
 // drops it and ends its line's data, anything else is skipped. After a pad a line of the
@@ -92,8 +62,6 @@ std::string ReferenceBase64Lines(const std::vector<std::string_view>& lines)
 std::string ReferenceBase64(std::string_view text) { return ReferenceBase64Lines({text}); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- base64
 
 TEST(Base64, DecodeTable)
 {
@@ -334,237 +302,4 @@ TEST(Base64, NoiseBetweenCharactersIsIgnored)
     for (const auto& line : SplitEvery(noisy, 76))
         DecodeAppend<Base64Codec>(line, out, state);
     EXPECT_EQ(out, data);
-}
-
-// ---------------------------------------------------------------- quoted-printable
-
-TEST(QuotedPrintable, Cases)
-{
-    const std::vector<Case> cases = {
-        // every hard line ends in CR LF, whatever its length and last characters
-        {"", "\r\n"},
-        {"a", "a\r\n"},
-        {"ab", "ab\r\n"},
-        {"abc", "abc\r\n"},
-        {"a=41", "aA\r\n"},
-        {"=41", "A\r\n"},
-        {"x=\t", "x=\t\r\n"},
-        // escapes: either case, any byte value, 0 included
-        {"=3D", "=\r\n"},
-        {"=3d", "=\r\n"},
-        {"=00", "\0\r\n"s},
-        {"a=00b", "a\0b\r\n"s},
-        {"=0D=0A", "\r\n\r\n"},
-        {"=ff=FE=Fe", "\xff\xfe\xfe\r\n"},
-        {"=41=42=43", "ABC\r\n"},
-        {"caf=C3=A9 cr=E8me", "caf\xc3\xa9 cr\xe8me\r\n"},
-        // an "=" without two hexadecimal digits stands for itself
-        {"==41", "=A\r\n"},
-        {"a==3D", "a==\r\n"},
-        {"=4", "=4\r\n"},
-        {"abc=4", "abc=4\r\n"},
-        {"=G1", "=G1\r\n"},
-        {"=4g", "=4g\r\n"},
-        {"=  x", "=  x\r\n"},
-        {"= 41", "= 41\r\n"},
-        {"1+1=2", "1+1=2\r\n"},
-        {"=\x80\x80", "=\x80\x80\r\n"},
-        {"a=\0\0b"s, "a=\0\0b\r\n"s},
-        // soft line break: the last "=" goes before escapes are read
-        {"=", ""},
-        {"abc=", "abc"},
-        {"abc==", "abc="},
-        {"===", "=="},
-        {"=41=", "A"},
-        {"x=3D=3D=", "x=="},
-        {"ab=4=", "ab=4"},
-        {"=0=", "=0"},
-        // underscores are plain text in bodies
-        {"a_b", "a_b\r\n"},
-        {"_", "_\r\n"},
-        {"=5F", "_\r\n"},
-        {"__=", "__"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Visible(DecodeQuotedPrintable(c.input)), Visible(c.expected))
-            << "line: " << Visible(c.input);
-}
-
-// A line is read sixteen bytes a step: an escape, or an "=" that is not one, decodes the
-// same wherever it falls in a step, across two steps, or in the tail after the last one.
-TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
-{
-    const std::vector<Case> pieces = {
-        {"=41", "A"},
-        {"=3d", "="},
-        {"==41", "=A"},
-        {"=G1", "=G1"},
-        {"=4x", "=4x"},
-        {"=", "="},
-        {"=C3=A9=C3=A8", "\xc3\xa9\xc3\xa8"},
-        {"d=C3=A9j=C3=A0 =3D =4", "d\xc3\xa9j\xc3\xa0 = =4"},
-    };
-    for (const auto& piece : pieces) {
-        for (std::size_t at = 0; at <= 40; ++at) {
-            const std::string x(at, 'x');
-            const std::string y(40 - at, 'y');
-            EXPECT_EQ(Visible(DecodeQuotedPrintable(x + piece.input + y + ".")),
-                      Visible(x + piece.expected + y + ".\r\n"))
-                << "line: " << x + piece.input + y + ".";
-        }
-    }
-}
-
-TEST(QuotedPrintable, LineAppends)
-{
-    std::string out = "soft ";
-    DecodeAppend<QuotedPrintableCodec>("break=", out);
-    DecodeAppend<QuotedPrintableCodec>("joins =3D ok", out);
-    DecodeAppend<QuotedPrintableCodec>("", out);
-    EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
-}
-
-// A whole entity's lines appended at once give what its lines give one at a time, whatever
-// their lengths: many short lines, and lines longer than the pieces they are decoded in.
-TEST(QuotedPrintable, EntityAppendsAsItsLines)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < 3000; ++i)
-        lines.push_back(i % 3 == 0 ? "caf=C3=A9 =3D " + std::to_string(i) + "="
-                                   : "ligne " + std::to_string(i));
-    lines.insert(lines.begin() + 1000, std::string(40000, 'x') + "=41");
-    lines.insert(lines.begin() + 2000, std::string(16382, 'y'));
-    // A line of a soft break alone decodes to nothing: first in the entity, and first in a
-    // piece after a line that fills one.
-    lines.insert(lines.begin() + 2001, "=");
-    lines.insert(lines.begin(), "=");
-    const std::vector<std::vector<std::string>> entities = {lines, {"="}, {"=", "="}};
-    for (const auto& entity : entities) {
-        const std::vector<std::string_view> views(entity.begin(), entity.end());
-        std::string expected = "before ";
-        for (const auto& line : entity)
-            DecodeAppend<QuotedPrintableCodec>(line, expected);
-        std::string out = "before ";
-        StringSink sink(out);
-        DecodeBody(encQuotedPrintable, views, sink);
-        EXPECT_EQ(out, expected) << entity.size() << " lines";
-    }
-}
-
-TEST(QuotedPrintable, RoundTripRandomBytes)
-{
-    // Encode every byte that is not a safe printable as an escape, hex digits of mixed case,
-    // and break into soft lines of at most 76 characters; decoding must give the bytes back.
-    const std::string data = RandomBytes(20000, 5) + AllByteValues();
-    static const char upper[] = "0123456789ABCDEF";
-    static const char lower[] = "0123456789abcdef";
-    std::vector<std::string> lines(1);
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        std::string piece;
-        if (b >= 33 && b <= 126 && b != '=') {
-            piece = static_cast<char>(b);
-        } else {
-            const char* digits = (i % 3 == 0) ? lower : upper;
-            piece = {'=', digits[b >> 4], digits[b & 15]};
-        }
-        if (lines.back().size() + piece.size() > 75) {
-            lines.back() += '=';
-            lines.emplace_back();
-        }
-        lines.back() += piece;
-    }
-    lines.back() += '=';
-
-    std::string out;
-    for (const auto& line : lines)
-        DecodeAppend<QuotedPrintableCodec>(line, out);
-    EXPECT_EQ(out, data);
-}
-
-// ---------------------------------------------------------------- uuencode
-
-TEST(UUEncode, Value)
-{
-    EXPECT_EQ(UUValue(' '), 0u);
-    EXPECT_EQ(UUValue('`'), 0u);
-    EXPECT_EQ(UUValue('!'), 1u);
-    EXPECT_EQ(UUValue('M'), 45u);
-    EXPECT_EQ(UUValue('_'), 63u);
-    EXPECT_EQ(UUValue('\x1f'), 63u);
-    EXPECT_EQ(UUValue('\xff'), 31u);
-    EXPECT_EQ(UUValue('\0'), 32u);
-}
-
-TEST(UUEncode, Cases)
-{
-    const std::vector<Case> cases = {
-        {"", ""},
-        // no bytes announced, whatever follows
-        {" ", ""},
-        {"`", ""},
-        {"`0V%T", ""},
-        {" 0V%T", ""},
-        {"#0V%T", "Cat"},
-        {"#0V%T\r", "Cat"},
-        {"#0V%T trailing", "Cat"},
-        {"\"0V%T", "Ca"},
-        {"!0V%T", "C"},
-        {"$0V%T80``", "Cata"},
-        {"&0V%T87!U", "Catapu"},
-        // positions past the end of a short line count 0
-        {"#0V", "C\x60\0"s},
-        {"#0", "\x40\0\0"s},
-        {"#", "\0\0\0"s},
-        {"&0V%T8", "Cat\x60\0\0"s},
-        // space and "`" both stand for 0 inside the data too
-        {"#````", "\0\0\0"s},
-        {"#    ", "\0\0\0"s},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Visible(DecodeUULine(c.input)), Visible(c.expected))
-            << "line: " << Visible(c.input);
-}
-
-TEST(UUEncode, FullLineOf45Bytes)
-{
-    const std::string data = RandomBytes(45, 21);
-    const std::string line = EncodeUULine(data);
-    ASSERT_EQ(line.size(), 61u);
-    ASSERT_EQ(line[0], 'M');
-    EXPECT_EQ(DecodeUULine(line), data);
-    EXPECT_EQ(DecodeUULine(EncodeUULine(data, ' ')), data);
-}
-
-TEST(UUEncode, LengthCharacterDecidesTheCount)
-{
-    // The line holds 45 bytes but announces 10, and the other way round.
-    const std::string data = RandomBytes(45, 22);
-    std::string line = EncodeUULine(data);
-    line[0] = '*';
-    EXPECT_EQ(DecodeUULine(line), data.substr(0, 10));
-
-    const std::string shortLine = EncodeUULine(data.substr(0, 6));
-    const std::string announced45 = "M" + shortLine.substr(1);
-    const std::string decoded = DecodeUULine(announced45);
-    ASSERT_EQ(decoded.size(), 45u);
-    EXPECT_EQ(decoded.substr(0, 6), data.substr(0, 6));
-    EXPECT_EQ(decoded.substr(6), std::string(39, '\0'));
-
-    // A length character of 63 on a line of 60 data characters.
-    EXPECT_EQ(DecodeUULine("_" + line.substr(1)).size(), 63u);
-}
-
-TEST(UUEncode, RoundTripLines)
-{
-    const std::string data = RandomBytes(45 * 20 + 17, 23) + AllByteValues();
-    for (char zero : {'`', ' '}) {
-        std::string out = "kept:";
-        for (std::size_t i = 0; i < data.size(); i += 45)
-            DecodeAppend<UUCodec>(EncodeUULine(std::string_view(data).substr(i, 45), zero), out);
-        DecodeAppend<UUCodec>(EncodeUULine("", zero), out);
-        EXPECT_EQ(out, "kept:" + data) << "zero as '" << zero << "'";
-    }
-    for (std::size_t len = 0; len <= 45; ++len)
-        EXPECT_EQ(DecodeUULine(EncodeUULine(data.substr(0, len))), data.substr(0, len)) << len;
 }

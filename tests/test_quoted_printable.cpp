@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoders/QuotedPrintable.h"
+#include "parse/DecodeBody.h"
+#include "Encoders.h"
+#include "TransferCases.h"
+
+using namespace mimedocs;
+using namespace std::string_literals;
+using testsupport::AllByteValues;
+using testsupport::Case;
+using testsupport::RandomBytes;
+using testsupport::Visible;
+
+TEST(QuotedPrintable, Cases)
+{
+    const std::vector<Case> cases = {
+        // every hard line ends in CR LF, whatever its length and last characters
+        {"", "\r\n"},
+        {"a", "a\r\n"},
+        {"ab", "ab\r\n"},
+        {"abc", "abc\r\n"},
+        {"a=41", "aA\r\n"},
+        {"=41", "A\r\n"},
+        {"x=\t", "x=\t\r\n"},
+        // escapes: either case, any byte value, 0 included
+        {"=3D", "=\r\n"},
+        {"=3d", "=\r\n"},
+        {"=00", "\0\r\n"s},
+        {"a=00b", "a\0b\r\n"s},
+        {"=0D=0A", "\r\n\r\n"},
+        {"=ff=FE=Fe", "\xff\xfe\xfe\r\n"},
+        {"=41=42=43", "ABC\r\n"},
+        {"caf=C3=A9 cr=E8me", "caf\xc3\xa9 cr\xe8me\r\n"},
+        // an "=" without two hexadecimal digits stands for itself
+        {"==41", "=A\r\n"},
+        {"a==3D", "a==\r\n"},
+        {"=4", "=4\r\n"},
+        {"abc=4", "abc=4\r\n"},
+        {"=G1", "=G1\r\n"},
+        {"=4g", "=4g\r\n"},
+        {"=  x", "=  x\r\n"},
+        {"= 41", "= 41\r\n"},
+        {"1+1=2", "1+1=2\r\n"},
+        {"=\x80\x80", "=\x80\x80\r\n"},
+        {"a=\0\0b"s, "a=\0\0b\r\n"s},
+        // soft line break: the last "=" goes before escapes are read
+        {"=", ""},
+        {"abc=", "abc"},
+        {"abc==", "abc="},
+        {"===", "=="},
+        {"=41=", "A"},
+        {"x=3D=3D=", "x=="},
+        {"ab=4=", "ab=4"},
+        {"=0=", "=0"},
+        // underscores are plain text in bodies
+        {"a_b", "a_b\r\n"},
+        {"_", "_\r\n"},
+        {"=5F", "_\r\n"},
+        {"__=", "__"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Visible(DecodeQuotedPrintable(c.input)), Visible(c.expected))
+            << "line: " << Visible(c.input);
+}
+
+// A line is read sixteen bytes a step: an escape, or an "=" that is not one, decodes the
+// same wherever it falls in a step, across two steps, or in the tail after the last one.
+TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
+{
+    const std::vector<Case> pieces = {
+        {"=41", "A"},
+        {"=3d", "="},
+        {"==41", "=A"},
+        {"=G1", "=G1"},
+        {"=4x", "=4x"},
+        {"=", "="},
+        {"=C3=A9=C3=A8", "\xc3\xa9\xc3\xa8"},
+        {"d=C3=A9j=C3=A0 =3D =4", "d\xc3\xa9j\xc3\xa0 = =4"},
+    };
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string x(at, 'x');
+            const std::string y(40 - at, 'y');
+            EXPECT_EQ(Visible(DecodeQuotedPrintable(x + piece.input + y + ".")),
+                      Visible(x + piece.expected + y + ".\r\n"))
+                << "line: " << x + piece.input + y + ".";
+        }
+    }
+}
+
+TEST(QuotedPrintable, LineAppends)
+{
+    std::string out = "soft ";
+    DecodeAppend<QuotedPrintableCodec>("break=", out);
+    DecodeAppend<QuotedPrintableCodec>("joins =3D ok", out);
+    DecodeAppend<QuotedPrintableCodec>("", out);
+    EXPECT_EQ(out, "soft breakjoins = ok\r\n\r\n");
+}
+
+// A whole entity's lines appended at once give what its lines give one at a time, whatever
+// their lengths: many short lines, and lines longer than the pieces they are decoded in.
+TEST(QuotedPrintable, EntityAppendsAsItsLines)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(i % 3 == 0 ? "caf=C3=A9 =3D " + std::to_string(i) + "="
+                                   : "ligne " + std::to_string(i));
+    lines.insert(lines.begin() + 1000, std::string(40000, 'x') + "=41");
+    lines.insert(lines.begin() + 2000, std::string(16382, 'y'));
+    // A line of a soft break alone decodes to nothing: first in the entity, and first in a
+    // piece after a line that fills one.
+    lines.insert(lines.begin() + 2001, "=");
+    lines.insert(lines.begin(), "=");
+    const std::vector<std::vector<std::string>> entities = {lines, {"="}, {"=", "="}};
+    for (const auto& entity : entities) {
+        const std::vector<std::string_view> views(entity.begin(), entity.end());
+        std::string expected = "before ";
+        for (const auto& line : entity)
+            DecodeAppend<QuotedPrintableCodec>(line, expected);
+        std::string out = "before ";
+        StringSink sink(out);
+        DecodeBody(encQuotedPrintable, views, sink);
+        EXPECT_EQ(out, expected) << entity.size() << " lines";
+    }
+}
+
+TEST(QuotedPrintable, RoundTripRandomBytes)
+{
+    // Encode every byte that is not a safe printable as an escape, hex digits of mixed case,
+    // and break into soft lines of at most 76 characters; decoding must give the bytes back.
+    const std::string data = RandomBytes(20000, 5) + AllByteValues();
+    static const char upper[] = "0123456789ABCDEF";
+    static const char lower[] = "0123456789abcdef";
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        std::string piece;
+        if (b >= 33 && b <= 126 && b != '=') {
+            piece = static_cast<char>(b);
+        } else {
+            const char* digits = (i % 3 == 0) ? lower : upper;
+            piece = {'=', digits[b >> 4], digits[b & 15]};
+        }
+        if (lines.back().size() + piece.size() > 75) {
+            lines.back() += '=';
+            lines.emplace_back();
+        }
+        lines.back() += piece;
+    }
+    lines.back() += '=';
+
+    std::string out;
+    for (const auto& line : lines)
+        DecodeAppend<QuotedPrintableCodec>(line, out);
+    EXPECT_EQ(out, data);
+}
