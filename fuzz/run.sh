@@ -4,7 +4,7 @@
 # regression inputs; new inputs go to the working corpus, a crash to
 # fuzz/corpus-work/artifacts/. Exit status 0 when the run found nothing. Once its cause is
 # fixed, a crash input is kept as fuzz/regressions/<target>/<what-it-shows>, which the
-# tests (HostileInput.FuzzRegressionsReplay) replay through the same checks.
+# tests (FuzzRegressions.Replay) replay through the same checks.
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [-- LIBFUZZER-OPTION...]
 #   TARGET: message | load | header_words | mail_date | mailbox | output | html_text | tnef; WORKERS > 1 fuzzes in that many processes

@@ -1,13 +1,13 @@
 // Messages built to hurt: huge lines, deep nesting, floods of parts and folded lines, binary
-// noise, and the inputs the fuzzers once tripped over (fuzz/regressions/). Each must parse
-// without a fault, with bounded recursion, into the views the parsing rules give. They are
-// generated here rather than kept as files; their speed is the benchmarks' business.
+// noise (the inputs the fuzzers once tripped over are replayed in test_fuzz_regressions.cpp).
+// Each must parse without a fault, with bounded recursion, into the views the parsing rules
+// give. They are generated here rather than kept as files; their speed is the benchmarks'
+// business.
 #include <pthread.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "FuzzTargets.h"
-#include "MailboxTarget.h"
-#include "PartTargets.h"
 #include "SafeFileName.h"
 #include "decoders/Base64.h"
 #include "support.h"
@@ -475,39 +473,4 @@ TEST_F(HostileInput, AHundredThousandDateLines)
         << doc.Header()[1];
     EXPECT_EQ(doc.Header()[2], "GMTDate=Tue, 22 Dec 2026 10:00:00 +0000");
     EXPECT_EQ(doc.Header()[3], "SUBJECT=s");
-}
-
-// Every input a fuzzer once failed on is kept under fuzz/regressions/<target>/ and must
-// now pass the target's own checks.
-TEST_F(HostileInput, FuzzRegressionsReplay)
-{
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(FUZZ_REGRESSIONS_DIR);
-    struct Target {
-        const char* folder;
-        const char* (*run)(std::string_view);
-    };
-    const Target targets[] = {
-        {"message", fuzztargets::Message},
-        {"load", fuzztargets::Load},
-        {"header_words", fuzztargets::HeaderWords},
-        {"mail_date", fuzztargets::MailDate},
-        {"mailbox", fuzztargets::Mailbox},
-        {"html_text", fuzztargets::HtmlText},
-        {"tnef", fuzztargets::Tnef},
-    };
-    int replayed = 0;
-    for (const Target& target : targets) {
-        const fs::path folder = root / target.folder;
-        if (!fs::is_directory(folder))
-            continue;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string input = testsupport::ReadFile(entry.path().string());
-            const char* fault = target.run(input);
-            EXPECT_EQ(fault, nullptr) << entry.path() << ": " << fault;
-            ++replayed;
-        }
-    }
-    if (replayed == 0)
-        GTEST_SKIP() << "no fuzz regression inputs are kept";
 }
