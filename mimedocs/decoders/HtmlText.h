@@ -1,6 +1,6 @@
 // The text of an HTML part as a browser shows it, read without a browser: libxml2's HTML
 // parser driven by SAX callbacks (no tree is built, nothing is ever fetched), its text laid
-// out in lines by the block, list, table, link and image rules of HtmlText.cpp.
+// out in lines by the block, list, table, link and image rules of HtmlElements.h.
 #pragma once
 
 #include <string>
