@@ -26,6 +26,7 @@
 #include "FieldParameters.h"
 #include "decoders/Charset.h"
 #include "decoders/HeaderWords.h"
+#include "parse/DecodeBody.h"
 
 namespace fuzztargets {
 
@@ -92,8 +93,28 @@ inline const char* CheckSafeName(std::string_view fileName)
     return nullptr;
 }
 
+// An attachment whose bytes are decoded on use gives what decoding its lines at once gives:
+// the same size before any byte is kept, the same bytes a piece at a time and whole.
+inline const char* CheckDecodeOnUse(const mimedocs::AttachmentData& data)
+{
+    mimedocs::MemoryStream eager;
+    mimedocs::StreamSink whole(eager);
+    mimedocs::DecodeBody(data.Encoding(), data.EncodedLines(), whole);
+    if (data.SizeBound() < eager.Size())
+        return "a deferred attachment's size bound is below its size";
+    if (data.Size() != eager.Size())
+        return "a deferred attachment's size differs from its eager decode";
+    std::string pieces;
+    data.ReadPieces([&pieces](std::string_view piece) { pieces += piece; });
+    if (pieces != eager.Bytes())
+        return "a deferred attachment's pieces differ from its eager decode";
+    if (data.Bytes() != eager.Bytes())
+        return "a deferred attachment's bytes differ from its eager decode";
+    return nullptr;
+}
+
 // Bytes as a message file: split at CR, LF or CR LF exactly as a file is loaded (a zero byte
-// is text), parsed, and every view read back.
+// is text), parsed, and every view read back; attachments decoded on use beside at once.
 inline const char* Message(std::string_view bytes)
 {
     mimedocs::TMimeDoc doc;
@@ -120,6 +141,9 @@ inline const char* Message(std::string_view bytes)
         if (const char* fault = CheckSafeName(record.FileName))
             return fault;
         Touch(record.ContentType);
+        if (record.Data.Deferred())
+            if (const char* fault = CheckDecodeOnUse(record.Data))
+                return fault;
         Touch(record.Data.Bytes());
     }
     return nullptr;

@@ -20,7 +20,10 @@ bool ExtractAttachments(const TMimeDoc& doc, NewFileFolder& target,
         const TAttachment& attachment = doc.GetAttachment(i);
         const std::string name = ExtractedFileName(attachment.FileName, i);
         try {
-            target.Write(name, attachment.Data.Bytes());
+            // Decoded straight into the file a piece at a time, so that an attachment
+            // not yet read costs no memory of its size.
+            target.Write(name, attachment.Data.SizeBound(),
+                         [&attachment](const auto& put) { attachment.Data.ReadPieces(put); });
         } catch (const Exception& error) {
             all = false;
             onFailure(i, name, error);

@@ -112,10 +112,17 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* fi
         AppendJsonText(out, mimedocs::ExtractedFileName(attachment.FileName, i));
         out.Append(", \"content_type\": ");
         AppendJsonText(out, attachment.ContentType);
+        // Size and digest from one pass over the bytes, decoded a piece at a time.
+        Sha256 digest;
+        std::size_t size = 0;
+        attachment.Data.ReadPieces([&](std::string_view piece) {
+            digest.Update(piece);
+            size += piece.size();
+        });
         out.Append(", \"size\": ");
-        out.Append(std::to_string(attachment.Data.Size()));
+        out.Append(std::to_string(size));
         out.Append(", \"sha256\": \"");
-        out.Append(Sha256Hex(attachment.Data.Bytes()));
+        out.Append(digest.FinishHex());
         out.Append("\"}");
     }
     out.Append("]}\n");

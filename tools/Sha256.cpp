@@ -11,7 +11,7 @@ namespace {
 
 // The digest, fetched once. libcrypto is set up without reading its configuration file
 // (openssl.cnf), which names nothing a digest uses and took a millisecond of every run.
-const EVP_MD* Sha256()
+const EVP_MD* Sha256Digest()
 {
     static const EVP_MD* const md = [] {
         OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
@@ -22,16 +22,10 @@ const EVP_MD* Sha256()
     return md;
 }
 
-}  // namespace
+[[noreturn]] void Failed() { throw std::runtime_error("libcrypto: SHA-256 failed"); }
 
-std::string Sha256Hex(std::string_view bytes)
+std::string Hex(const unsigned char* digest, unsigned int size)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    // A valid pointer even for no bytes: libcrypto is not given a null one to read from.
-    const char* const data = bytes.empty() ? "" : bytes.data();
-    if (EVP_Digest(data, bytes.size(), digest, &size, Sha256(), nullptr) != 1)
-        throw std::runtime_error("libcrypto: SHA-256 failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * size);
@@ -40,6 +34,43 @@ std::string Sha256Hex(std::string_view bytes)
         hex += kHex[digest[i] & 0xF];
     }
     return hex;
+}
+
+}  // namespace
+
+struct Sha256::Context {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(md); }
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>())
+{
+    if (context_->md == nullptr || EVP_DigestInit_ex(context_->md, Sha256Digest(), nullptr) != 1)
+        Failed();
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Update(std::string_view bytes)
+{
+    if (!bytes.empty() && EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) != 1)
+        Failed();
+}
+
+std::string Sha256::FinishHex()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context_->md, digest, &size) != 1)
+        Failed();
+    return Hex(digest, size);
+}
+
+std::string Sha256Hex(std::string_view bytes)
+{
+    Sha256 digest;
+    digest.Update(bytes);
+    return digest.FinishHex();
 }
 
 }  // namespace mimedump

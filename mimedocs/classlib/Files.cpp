@@ -220,16 +220,17 @@ void WriteAll(int fd, std::string_view bytes)
     }
 }
 
-void Reserve(int fd, std::size_t size)
+bool Reserve(int fd, std::size_t size)
 {
     if (size < kWorthReserving)
-        return;
+        return false;
     // The size stays that of the bytes written: a file cut short shows as short, not as
     // the whole length of mostly zeros.
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
-        return;
+        return true;
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
         throw EWriteError();
+    return false;
 }
 
 void WriteFile(const std::string& fileName, std::string_view bytes)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,8 +119,8 @@ void WriteAll(int fd, std::string_view bytes);
 // Asks the file system for the blocks of a file of `size` bytes before a large write, so
 // that a full disk shows before any byte is written and the file is laid out at once. The
 // file's size stays that of what is written (FALLOC_FL_KEEP_SIZE). EWriteError when there is
-// no room; nothing where the file system cannot reserve.
-void Reserve(int fd, std::size_t size);
+// no room; nothing where the file system cannot reserve. True when blocks were reserved.
+bool Reserve(int fd, std::size_t size);
 
 // Creates or replaces `fileName` with `bytes`. A file is replaced only once the new content
 // is whole: the bytes go to a new file in the same folder, which is renamed over the name
@@ -147,6 +148,10 @@ public:
     // free numbered name, and returns the name used. EFCreateError when no file can be made,
     // EWriteError when the bytes could not all be stored.
     std::string Write(const std::string& name, std::string_view bytes);
+    // The same for bytes made a piece at a time: `pieces(put)` hands each piece to `put` in
+    // order. `sizeBound` is at least their size, for the blocks reserved up front.
+    using Pieces = std::function<void(const std::function<void(std::string_view)>& put)>;
+    std::string Write(const std::string& name, std::size_t sizeBound, const Pieces& pieces);
 
     // The folder `name` (a plain file name) inside this one, made if it is missing and used
     // as it is if it exists, for new files by the same rules. A link is not followed, even to
@@ -158,8 +163,9 @@ public:
 
 private:
     NewFileFolder(std::string path, FileDescriptor folder);
-    std::optional<std::string> WriteUnnamed(const std::string& name, std::string_view bytes);
-    std::string WriteHidden(const std::string& name, std::string_view bytes);
+    std::optional<std::string> WriteUnnamed(const std::string& name, std::size_t sizeBound,
+                                            const Pieces& pieces);
+    std::string WriteHidden(const std::string& name, std::size_t sizeBound, const Pieces& pieces);
     struct Partial;
     Partial CreatePartial(const std::string& name);
     bool MovePartial(const std::string& partial, const std::string& name);

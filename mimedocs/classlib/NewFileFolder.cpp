@@ -96,24 +96,47 @@ std::string NewFileFolder::PathOf(std::string_view name) const
 
 std::string NewFileFolder::Write(const std::string& name, std::string_view bytes)
 {
+    return Write(name, bytes.size(), [bytes](const auto& put) { put(bytes); });
+}
+
+std::string NewFileFolder::Write(const std::string& name, std::size_t sizeBound,
+                                 const Pieces& pieces)
+{
     if (!IsPlainName(name))
         throw EFCreateError(PathOf(name));
-    if (auto used = WriteUnnamed(name, bytes))
+    if (auto used = WriteUnnamed(name, sizeBound, pieces))
         return std::move(*used);
-    return WriteHidden(name, bytes);
+    return WriteHidden(name, sizeBound, pieces);
 }
+
+namespace {
+
+// The pieces into `fd`, with blocks reserved for `sizeBound` bytes; those reserved past what
+// was written are given back.
+void WritePieces(int fd, std::size_t sizeBound, const NewFileFolder::Pieces& pieces)
+{
+    const bool reserved = Reserve(fd, sizeBound);
+    std::size_t written = 0;
+    pieces([fd, &written](std::string_view piece) {
+        WriteAll(fd, piece);
+        written += piece.size();
+    });
+    if (reserved && written < sizeBound && ::ftruncate(fd, static_cast<off_t>(written)) != 0)
+        throw EWriteError();
+}
+
+}  // namespace
 
 // The file is written unnamed (O_TMPFILE) and linked under its name once complete: if the
 // program is killed or stopped meanwhile, the kernel frees it and no name ever showed it
 // half written. nullopt where the file system cannot do so; nothing is named then.
 std::optional<std::string> NewFileFolder::WriteUnnamed(const std::string& name,
-                                                       std::string_view bytes)
+                                                       std::size_t sizeBound, const Pieces& pieces)
 {
     FileDescriptor file(OpenRetrying(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
     if (!file.IsOpen())
         return std::nullopt;
-    Reserve(file.Get(), bytes.size());
-    WriteAll(file.Get(), bytes);
+    WritePieces(file.Get(), sizeBound, pieces);
     std::optional<std::string> used =
         ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
             return LinkUnnamed(file.Get(), folder_.Get(), candidate, PathOf(candidate));
@@ -133,7 +156,8 @@ std::optional<std::string> NewFileFolder::WriteUnnamed(const std::string& name,
 // written under a hidden temporary name in the same folder, locked while it is written, and
 // moved to its free name once complete. A run killed meanwhile leaves only that hidden file,
 // which the next write into the folder removes once its lock is free.
-std::string NewFileFolder::WriteHidden(const std::string& name, std::string_view bytes)
+std::string NewFileFolder::WriteHidden(const std::string& name, std::size_t sizeBound,
+                                       const Pieces& pieces)
 {
     if (!swept_) {
         swept_ = true;
@@ -142,8 +166,7 @@ std::string NewFileFolder::WriteHidden(const std::string& name, std::string_view
     Partial partial = CreatePartial(name);
     std::optional<std::string> used;
     try {
-        Reserve(partial.file.Get(), bytes.size());
-        WriteAll(partial.file.Get(), bytes);
+        WritePieces(partial.file.Get(), sizeBound, pieces);
         used =
             ClaimFreeName(name, nextNumber_[name], PathOf(name), [&](const std::string& candidate) {
                 return MovePartial(partial.name, candidate) ? Claim::Made : Claim::Taken;

@@ -64,6 +64,11 @@ struct Base64Codec {
     {
         return Base64DecodedBound(text.size(), state);
     }
+    // Lines decoded together are bound by their characters together.
+    static std::size_t CharsBound(std::size_t chars, const State& state)
+    {
+        return Base64DecodedBound(chars, state);
+    }
     static std::size_t LinesBound(Lines lines, const State& state)
     {
         return Base64DecodedBound(TotalSize(lines), state);

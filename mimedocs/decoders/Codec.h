@@ -5,13 +5,15 @@
 //   Into(text, dst, state)               decodes `text` within that bound from `dst`, returning
 //                                        the end of what it wrote;
 // and optionally LinesBound(lines, state) and LinesInto(lines, dst, state), where a codec
-// reads a whole entity faster than a line at a time.
+// reads a whole entity faster than a line at a time, with CharsBound(count, state), the bound
+// of lines decoded together when it depends on their characters together only.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "decoders/Lines.h"
 
@@ -35,6 +37,35 @@ std::size_t DecodedBound(Lines lines, const typename Codec::State& state)
             total += Codec::Bound(line, state);
         return total;
     }
+}
+
+// How many of `lines` from the first decode together within `room` bytes after `state`, and
+// the bound of those.
+template <class Codec>
+std::pair<std::size_t, std::size_t> LinesWithin(Lines lines, std::size_t room,
+                                                const typename Codec::State& state)
+{
+    std::size_t count = 0, bound = 0;
+    if constexpr (requires { Codec::CharsBound(std::size_t{}, state); }) {
+        std::size_t chars = 0;
+        for (; count < lines.size(); ++count) {
+            const std::size_t more = Codec::CharsBound(chars + lines[count].size(), state);
+            if (more > room)
+                break;
+            chars += lines[count].size();
+            bound = more;
+        }
+    } else {
+        static_assert(std::is_empty_v<typename Codec::State>,
+                      "a codec with a state gives its own CharsBound");
+        for (; count < lines.size(); ++count) {
+            const std::size_t line = Codec::Bound(lines[count], state);
+            if (line > room - bound)
+                break;
+            bound += line;
+        }
+    }
+    return {count, bound};
 }
 
 template <class Codec>

@@ -1,5 +1,5 @@
-// Entities that become attachments: the decoded bytes in a record of their own, a note for
-// each in Body.
+// Entities that become attachments: a record of their own, whose bytes are decoded from the
+// entity's lines when first read, and a note for each in Body.
 #include "parse/EntityParser.h"
 
 namespace mimedocs {
@@ -19,7 +19,6 @@ TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::stri
     sink_.AddBody("<attached file:" + name + " " + std::string(contentType) + ">");
 
     TAttachment& record = NewAttachment(std::string(contentType), std::move(name));
-    StreamSink data(record.Data);
     if (encoding == encUUEncode) {
         // Leading empty lines, the "begin" line, and everything from the "end" line on
         // carry no data.
@@ -29,10 +28,11 @@ TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::stri
         std::size_t last = first < bodyLines.size() ? first + 1 : first;
         while (last < bodyLines.size() && bodyLines[last] != "end")
             ++last;
-        if (first < bodyLines.size())
-            DecodeBody(encUUEncode, bodyLines.subspan(first + 1, last - first - 1), data);
+        record.Data.Defer(encUUEncode, first < bodyLines.size()
+                                           ? bodyLines.subspan(first + 1, last - first - 1)
+                                           : Lines());
     } else {
-        DecodeBody(encoding, bodyLines, data);
+        record.Data.Defer(encoding, bodyLines);
     }
     sink_.ListAttachment(record);
     return record;
@@ -42,8 +42,7 @@ std::string EntityParser::AddEmbeddedFile(std::string name, Lines data)
 {
     std::string note = "<included file:" + name + ">";
     TAttachment& record = NewAttachment(std::string(), std::move(name));
-    StreamSink sink(record.Data);
-    DecodeBody(encUUEncode, data, sink);
+    record.Data.Defer(encUUEncode, data);
     sink_.ListAttachment(record);
     return note;
 }

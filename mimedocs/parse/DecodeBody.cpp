@@ -46,18 +46,15 @@ void DecodeWith(Lines lines, DecodeSink& sink, typename Codec::State& state)
         return;
     }
     sink.Expect(bound);
-    // As many whole lines as fit a piece, each line's bound taken after the state the lines
-    // before it leave.
+    // As many whole lines as fit a piece, decoded together as one run.
     for (std::size_t i = 0; i < lines.size();) {
-        char* const start = sink.Room(pieceBound);
-        char* dst = start;
-        const std::size_t first = i;
-        while (i < lines.size() &&
-               Codec::Bound(lines[i], state) <= pieceBound - static_cast<std::size_t>(dst - start))
-            dst = Codec::Into(lines[i++], dst, state);
-        sink.Commit(dst);
-        // Told by the lines taken, not the bytes: a line may decode to nothing.
-        if (i == first) {
+        const auto [count, runBound] = LinesWithin<Codec>(lines.subspan(i), pieceBound, state);
+        if (count > 0) {
+            char* const start = sink.Room(runBound);
+            sink.Commit(DecodeLinesInto<Codec>(lines.subspan(i, count), start, state));
+            i += count;
+        } else {
+            // A line that needs more than a piece comes as a piece of its own.
             char* const room = sink.Room(Codec::Bound(lines[i], state));
             sink.Commit(Codec::Into(lines[i++], room, state));
         }
@@ -72,6 +69,21 @@ void DecodeWith(Lines lines, DecodeSink& sink)
 }
 
 }  // namespace
+
+std::size_t DecodedBodyBound(TransferEncoding encoding, Lines lines)
+{
+    switch (encoding) {
+    case encBase64:
+        return DecodedBound<Base64Codec>(lines);
+    case encQuotedPrintable:
+        return DecodedBound<QuotedPrintableCodec>(lines);
+    case encUUEncode:
+        return DecodedBound<UUCodec>(lines);
+    case encNone:
+        break;
+    }
+    return DecodedBound<IdentityCodec>(lines);
+}
 
 void DecodeBody(TransferEncoding encoding, Lines lines, DecodeSink& sink, BodyDecodeState& state)
 {

@@ -77,8 +77,12 @@ struct BodyDecodeState {
     Base64State base64;
 };
 
-// `lines` under `encoding` into `sink` as one piece. Under encUUEncode the lines are a block's
-// data lines, without its "begin" and "end" lines.
+// The most bytes `lines` decode to under `encoding` from a fresh state; exact for uuencode
+// and the identity.
+std::size_t DecodedBodyBound(TransferEncoding encoding, Lines lines);
+
+// `lines` under `encoding` into `sink`, in pieces as the sink takes them. Under encUUEncode the
+// lines are a block's data lines, without its "begin" and "end" lines.
 void DecodeBody(TransferEncoding encoding, Lines lines, DecodeSink& sink, BodyDecodeState& state);
 
 // A whole body from a fresh state.

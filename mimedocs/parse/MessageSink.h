@@ -5,15 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/MemoryStream.h"
 #include "classlib/StringList.h"
+#include "parse/AttachmentData.h"
 
 namespace mimedocs {
 
-// One decoded attachment.
+// One attachment. Its bytes are decoded from the message's lines when first read, so the
+// record is read only while the message it was parsed from stays as it is.
 class TAttachment : public TObject {
 public:
-    MemoryStream Data;
+    AttachmentData Data;
     std::string ContentType;  // upper-cased, without parameters; empty for embedded uuencode
     std::string FileName;     // the name to offer when saving; may be empty
 
