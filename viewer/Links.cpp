@@ -126,4 +126,22 @@ std::vector<Link> FindLinks(QStringView text)
     return links;
 }
 
+std::vector<Link> FindHeaderLinks(QStringView text)
+{
+    std::vector<Link> links;
+    for (qsizetype line = 0; line <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', line);
+        if (end < 0)
+            end = text.size();
+        const qsizetype equals = text.mid(line, end - line).indexOf(u'=');
+        const qsizetype value = equals < 0 ? line : line + equals + 1;
+        for (Link link : FindLinks(text.mid(value, end - value))) {
+            link.start += value;
+            links.push_back(std::move(link));
+        }
+        line = end + 1;
+    }
+    return links;
+}
+
 }  // namespace viewer

@@ -27,4 +27,8 @@ struct Link {
 // - what is left of an address must be more than its scheme.
 std::vector<Link> FindLinks(QStringView text);
 
+// The links of the header box's text, a line a field as NAME=value: by the same rule within
+// each value, so that "TO=anna@example.org" links the address without the field's name.
+std::vector<Link> FindHeaderLinks(QStringView text);
+
 }  // namespace viewer

@@ -14,7 +14,7 @@ namespace viewer {
 
 void TForm1::FindBoxLinks()
 {
-    links_[0] = FindLinks(Memo1->toPlainText());
+    links_[0] = FindHeaderLinks(Memo1->toPlainText());
     links_[1] = FindLinks(Memo2->toPlainText());
 }
 
@@ -52,7 +52,7 @@ const Link* TForm1::LinkAt(int box, QPoint at)
         if (link.start + link.length > text.size() ||
             QStringView(text).mid(link.start, link.length) !=
                 QStringView(link.url).right(link.length)) {
-            links_[box] = FindLinks(text);
+            links_[box] = box == 0 ? FindHeaderLinks(text) : FindLinks(text);
             FindText();
             return nullptr;
         }

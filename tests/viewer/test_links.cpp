@@ -15,6 +15,9 @@ class LinksTest : public QObject {
 private slots:
     void findLinks_data();
     void findLinks();
+    void findHeaderLinks_data();
+    void findHeaderLinks();
+    void headerBoxLinksTheValueOnly();
     void ctrlClickOpensAndClickPlacesTheCaret();
 };
 
@@ -65,16 +68,79 @@ void LinksTest::findLinks_data()
                                 << QStringList{};
 }
 
+// Each link as the table writes it: its text, and "=" and what opens when that differs.
+QStringList Shown(const QString& text, const std::vector<viewer::Link>& links)
+{
+    QStringList found;
+    for (const viewer::Link& link : links) {
+        const QString shown = text.mid(link.start, link.length);
+        found.append(shown == link.url ? shown : shown + u'=' + link.url);
+    }
+    return found;
+}
+
 void LinksTest::findLinks()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, links);
-    QStringList found;
-    for (const viewer::Link& link : viewer::FindLinks(text)) {
-        const QString shown = text.mid(link.start, link.length);
-        found.append(shown == link.url ? shown : shown + u'=' + link.url);
+    QCOMPARE(Shown(text, viewer::FindLinks(text)), links);
+}
+
+// The header box's lines are NAME=value; "=" may be part of an address (VERP and SRS
+// addresses hold several), but the field's name never is.
+void LinksTest::findHeaderLinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links");
+    QTest::newRow("bare address after the name")
+        << QStringLiteral("TO=dev-list@example.net")
+        << QStringList{QStringLiteral("dev-list@example.net=mailto:dev-list@example.net")};
+    QTest::newRow("each line its own value")
+        << QStringLiteral("FROM=Anna <anna@example.org>\nCC=bob@example.com, carl@example.net")
+        << QStringList{QStringLiteral("anna@example.org=mailto:anna@example.org"),
+                       QStringLiteral("bob@example.com=mailto:bob@example.com"),
+                       QStringLiteral("carl@example.net=mailto:carl@example.net")};
+    QTest::newRow("equals signs inside the value")
+        << QStringLiteral("REPLY-TO=SRS0=x1=ab=example.org=list@srs.example.net")
+        << QStringList{QStringLiteral("SRS0=x1=ab=example.org=list@srs.example.net="
+                                      "mailto:SRS0=x1=ab=example.org=list@srs.example.net")};
+    QTest::newRow("a URL in the subject")
+        << QStringLiteral("SUBJECT=see https://example.org/?a=b\nDATE=Monday")
+        << QStringList{QStringLiteral("https://example.org/?a=b")};
+    QTest::newRow("an empty value, an empty name")
+        << QStringLiteral("TO=\n=a@example.org")
+        << QStringList{QStringLiteral("a@example.org=mailto:a@example.org")};
+}
+
+void LinksTest::findHeaderLinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    QCOMPARE(Shown(text, viewer::FindHeaderLinks(text)), links);
+}
+
+// In the window: a recipient written without a display name is linked without "TO=", and
+// Ctrl+click writes to that address.
+void LinksTest::headerBoxLinksTheValueOnly()
+{
+    Harness h;
+    h.Open(SharedDataFile("mailbox-list-archive.mbox"));
+    QCOMPARE(h.errors, QStringList());
+    const QString header = h.form.Memo1->toPlainText();
+    const qsizetype to = header.indexOf(QStringLiteral("\nTO=dev-list@example.net")) + 1;
+    QVERIFY(to > 0);
+    const qsizetype address = to + 3;
+    bool linked = false;
+    for (const auto& highlight : h.form.Memo1->highlights()) {
+        QVERIFY(highlight.start != to);
+        linked = linked || (highlight.start == address &&
+                            highlight.length == QStringLiteral("dev-list@example.net").size());
     }
-    QCOMPARE(found, links);
+    QVERIFY(linked);
+    QApplication::processEvents();
+    QTest::mouseClick(h.form.Memo1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      h.form.Memo1->positionRect(address + 1).center());
+    QCOMPARE(h.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:dev-list@example.net"))});
 }
 
 // In the boxes, links are underlined; over one the pointer is a hand and the tooltip names the
