@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
@@ -133,6 +134,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if ((watched == Memo1->viewport() || watched == Memo2->viewport() ||
          watched == ListBox1->viewport()) &&
         ZoomWheelEvent(event))
+        return true;
+    if (watched == FindEdit && FindEditEvent(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

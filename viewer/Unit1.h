@@ -155,6 +155,8 @@ private:
     void PlaceFindBar();
     void CloseFindBar();
     void FindText();
+    // A key of the window's own pressed in the find bar: the window takes it.
+    bool FindEditEvent(QEvent* event);
     void ShowMatch(qsizetype index);
     // Unit1Links.cpp
     void FindBoxLinks();

@@ -3,6 +3,7 @@
 // the previous, around the end; Esc closes the bar.
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -57,6 +58,23 @@ void TForm1::AddFindBar()
     previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(previous, &QAction::triggered, this, [this] { FindPrevious(); });
     FindBar->addAction(previous);
+    FindEdit->installEventFilter(this);
+}
+
+bool TForm1::FindEditEvent(QEvent* event)
+{
+    // The line edit would take Ctrl+U to delete its text, as X11 editors do; the window's own
+    // keys come first, as they do in the text boxes.
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : actions()) {
+        if (action->shortcuts().contains(pressed)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm1::PlaceFindBar()

@@ -1,6 +1,10 @@
 // View Source: the message file as it is, in a read-only window of its own.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -16,6 +20,7 @@ class SourceTest : public QObject {
 private slots:
     void ctrlUShowsTheFileAsItIs();
     void bodyMenuHasViewSource();
+    void ctrlUWhereverTheFocusIs();
 };
 
 // The file's lines, one per row, in a box that takes no edit; Esc closes the window.
@@ -79,6 +84,51 @@ void SourceTest::bodyMenuHasViewSource()
     for (QAction* action : menu->actions())
         QVERIFY(action->text() != QStringLiteral("View Source"));
     menu->close();
+}
+
+namespace {
+
+// Under X11 (the KDE, GNOME and X11 keyboard schemes) a line edit claims Ctrl+U, to delete its
+// text, by accepting the key's shortcut override; the offscreen platform's scheme does not,
+// so the tests claim it for the find bar as X11 does.
+class ClaimsCtrlU : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() ==
+                QKeyCombination(Qt::ControlModifier, Qt::Key_U))
+            event->accept();
+        return false;
+    }
+};
+
+}  // namespace
+
+// The find bar's line edit would delete its text on Ctrl+U; there too, and in the boxes and
+// the list, the key opens the source, and the find bar keeps its text.
+void SourceTest::ctrlUWhereverTheFocusIs()
+{
+    Harness h;
+    ClaimsCtrlU x11;
+    h.form.FindEdit->installEventFilter(&x11);
+    h.Open(DataFile("report.eml"));
+    h.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QTest::keyClick(&h.form, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(h.form.FindEdit, QStringLiteral("carl"));
+    for (QWidget* focus : std::initializer_list<QWidget*>{h.form.FindEdit, h.form.Memo1,
+                                                          h.form.Memo2, h.form.ListBox1}) {
+        QApplication::setActiveWindow(&h.form);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_U, Qt::ControlModifier);
+        const QList<viewer::SourceWindow*> windows = h.form.findChildren<viewer::SourceWindow*>();
+        QVERIFY2(windows.size() == 1, qPrintable(focus->objectName()));
+        delete windows.first();
+    }
+    QCOMPARE(h.form.FindEdit->text(), QStringLiteral("carl"));
+    QCOMPARE(h.form.FindCount->text(), QStringLiteral("1 of 3"));
+    QCOMPARE(h.errors, QStringList());
 }
 
 VIEWER_TEST_MAIN(SourceTest)
