@@ -27,20 +27,9 @@
 #include "decoders/Charset.h"
 #include "decoders/HeaderWords.h"
 #include "parse/DecodeBody.h"
+#include "Touch.h"
 
 namespace fuzztargets {
-
-// Every byte of a result is read, so that AddressSanitizer checks it; the sum goes where
-// the optimizer cannot drop it.
-inline volatile unsigned char sink = 0;
-
-inline void Touch(std::string_view bytes)
-{
-    unsigned char sum = 0;
-    for (const char c : bytes)
-        sum = static_cast<unsigned char>(sum * 31 + static_cast<unsigned char>(c));
-    sink = sum;
-}
 
 // Date lines are converted to local time and formatted in the user's locale: fixed here so
 // that a run repeats whatever the machine's own settings are.

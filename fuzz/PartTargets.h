@@ -9,19 +9,9 @@
 #include "decoders/HtmlText.h"
 #include "decoders/TextShape.h"
 #include "decoders/Tnef.h"
+#include "Touch.h"
 
 namespace fuzztargets {
-
-// Where the sum of the bytes read goes, so that the optimizer keeps the reads.
-inline volatile unsigned char partSink = 0;
-
-inline void TouchPart(std::string_view bytes)
-{
-    unsigned char sum = 0;
-    for (const char c : bytes)
-        sum = static_cast<unsigned char>(sum * 31 + static_cast<unsigned char>(c));
-    partSink = sum;
-}
 
 // The first line is the Content-Type charset label, the rest the part's bytes: converted,
 // prescanned and rendered, and the lines held to the layout's own rules.
@@ -32,13 +22,13 @@ inline const char* HtmlText(std::string_view input)
         lineEnd == std::string_view::npos ? std::string_view() : input.substr(0, lineEnd);
     const std::string_view bytes =
         lineEnd == std::string_view::npos ? input : input.substr(lineEnd + 1);
-    TouchPart(mimedocs::PrescanHtmlCharset(bytes));
+    Touch(mimedocs::PrescanHtmlCharset(bytes));
     std::string scratch;
     const std::string_view utf8 = mimedocs::HtmlToUtf8(bytes, label, scratch);
     if (!mimedocs::IsUtf8(utf8))
         return "the text given to the parser is not UTF-8";
     const std::string text = mimedocs::RenderHtmlText(utf8);
-    TouchPart(text);
+    Touch(text);
     if (!mimedocs::IsUtf8(text))
         return "the rendered text is not UTF-8";
     if (!text.empty() && text.back() != '\n')
@@ -65,12 +55,12 @@ inline const char* Tnef(std::string_view stream)
             (file.data.data() < stream.data() ||
              file.data.data() + file.data.size() > stream.data() + stream.size()))
             return "a file's bytes lie outside the stream";
-        TouchPart(file.data);
-        TouchPart(file.name);
-        TouchPart(file.mimeType);
+        Touch(file.data);
+        Touch(file.name);
+        Touch(file.mimeType);
     }
     if (content->body)
-        TouchPart(*content->body);
+        Touch(*content->body);
     return nullptr;
 }
 

@@ -22,6 +22,14 @@ namespace mimedocs {
 // The state of a codec whose lines decode each on their own.
 struct NoState {};
 
+// State and Bound of a codec whose lines decode each on their own to at most the line's bytes
+// and a CR LF; such a codec derives from it and defines only Into.
+struct LineAndCrLfCodec {
+    using State = NoState;
+
+    static std::size_t Bound(std::string_view line, const State&) { return line.size() + 2; }
+};
+
 // Every line of an entity, decoded as one stream after `state`: room enough for
 // DecodeLinesInto.
 template <class Codec>

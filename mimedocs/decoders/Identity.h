@@ -9,10 +9,7 @@
 namespace mimedocs {
 
 // The identity as a codec (decoders/Codec.h gives its forms): each line and CR LF.
-struct IdentityCodec {
-    using State = NoState;
-
-    static std::size_t Bound(std::string_view line, const State&) { return line.size() + 2; }
+struct IdentityCodec : LineAndCrLfCodec {
     static char* Into(std::string_view line, char* dst, State&);
 };
 

@@ -12,12 +12,8 @@ namespace mimedocs {
 // The codec (decoders/Codec.h gives its forms), one line at a time: a line ending in "="
 // (soft line break) gives its text alone, any other line its text and CR LF. "=XY" with two
 // hexadecimal digits (any case) gives that byte; an "=" not followed by two of them is kept as
-// it stands.
-struct QuotedPrintableCodec {
-    using State = NoState;
-
-    // Its text and the CR LF of a hard line break: escapes only ever shrink.
-    static std::size_t Bound(std::string_view line, const State&) { return line.size() + 2; }
+// it stands. Its bound is the line and the CR LF of a hard line break: escapes only shrink.
+struct QuotedPrintableCodec : LineAndCrLfCodec {
     static char* Into(std::string_view line, char* dst, State&);
 };
 
