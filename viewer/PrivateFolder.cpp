@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,27 +23,14 @@ constexpr int kMaxDepth = 8;
 // each other, so that a link is removed as itself and never followed.
 void RemoveTree(int parent, const char* name, int depth = 0)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const mimedocs::FileDescriptor folder(
+        ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen())
         return;
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return;
+    for (const std::string& entry : mimedocs::FolderEntries(folder.Get())) {
+        if (::unlinkat(folder.Get(), entry.c_str(), 0) != 0 && errno == EISDIR && depth < kMaxDepth)
+            RemoveTree(folder.Get(), entry.c_str(), depth + 1);
     }
-    std::vector<std::string> folders;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..")
-            continue;
-        if (::unlinkat(fd, entryName.c_str(), 0) != 0 && errno == EISDIR)
-            folders.push_back(entryName);
-    }
-    for (const std::string& sub : folders) {
-        if (depth < kMaxDepth)
-            RemoveTree(fd, sub.c_str(), depth + 1);
-    }
-    ::closedir(folder);
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -88,35 +74,27 @@ PrivateFolder::~PrivateFolder() { RemoveTree(AT_FDCWD, path_.c_str()); }
 
 void RemoveStalePrivateFolders(const std::string& parent, const std::string& prefix)
 {
-    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
+    const mimedocs::FileDescriptor parentFolder(
+        ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder.IsOpen())
         return;
-    DIR* entries = ::fdopendir(parentFd);
-    if (entries == nullptr) {
-        ::close(parentFd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(entries)) {
-        if (IsPrivateFolderName(entry->d_name, prefix))
-            names.push_back(entry->d_name);
-    }
-    for (const std::string& name : names) {
+    const int parentFd = parentFolder.Get();
+    for (const std::string& name : mimedocs::FolderEntries(parentFd, prefix + "-")) {
+        if (!IsPrivateFolderName(name, prefix))
+            continue;
         mimedocs::FileDescriptor folder(
             ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (!folder.IsOpen() || ::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
             (st.st_mode & 07777) != 0700)
             continue;
-        mimedocs::FileDescriptor lock(
-            ::openat(folder.Get(), kPrivateFolderLock, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         // Held while the folder goes, so that no other start removes it at the same time.
-        if (!lock.IsOpen() || ::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+        const mimedocs::FileDescriptor lock =
+            mimedocs::LockFreeFile(folder.Get(), kPrivateFolderLock);
+        if (!lock.IsOpen())
             continue;
         RemoveTree(parentFd, name.c_str());
     }
-    ::closedir(entries);
 }
 
 }  // namespace viewer

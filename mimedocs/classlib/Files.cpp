@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +21,7 @@ namespace mimedocs {
 
 namespace {
 
-using newnames::Claim;
-using newnames::ClaimFreeName;
-using newnames::IsPlainName;
-using newnames::LinkUnnamed;
+using namespace newnames;
 
 // Reserving a small file buys nothing.
 constexpr std::size_t kWorthReserving = std::size_t{1} << 20;
@@ -126,6 +125,36 @@ int OpenRetrying(int folder, const char* name, int flags, mode_t mode)
         fd = ::openat(folder, name, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+std::vector<std::string> FolderEntries(int folder, std::string_view prefix)
+{
+    std::vector<std::string> names;
+    const int listing = OpenRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && name.starts_with(prefix))
+            names.emplace_back(name);
+    }
+    ::closedir(entries);
+    return names;
+}
+
+FileDescriptor LockFreeFile(int folder, const char* name)
+{
+    FileDescriptor file(OpenRetrying(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return {};
+    return file;
 }
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept

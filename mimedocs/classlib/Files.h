@@ -113,6 +113,15 @@ void ReportFileSizeLimitAsError();
 // openat(2), made again when a signal interrupts it; -1 on an error.
 int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0);
 
+// The names in the folder open at `folder` (an O_PATH descriptor will do) that begin with
+// `prefix`, "." and ".." left out; none when it cannot be listed. `folder` stays as it was.
+std::vector<std::string> FolderEntries(int folder, std::string_view prefix = {});
+
+// `name` in `folder`, opened without following a link and locked (flock(2), LOCK_EX) without
+// waiting, when it is a regular file whose lock no other process holds; closed otherwise.
+// How a writer's lock file tells a live writer from one that was killed.
+FileDescriptor LockFreeFile(int folder, const char* name);
+
 // Writes all of `bytes`, or raises EWriteError.
 void WriteAll(int fd, std::string_view bytes);
 

@@ -104,6 +104,20 @@ void Load(MimeTable& table)
     }
 }
 
+// What `key` (in any case) maps to in one of the table's maps, read on the first look-up;
+// empty when it is not there. Copied while the lock is held, as a reload may follow.
+std::string LookUp(std::unordered_map<std::string_view, std::string_view> MimeTable::*map,
+                   std::string_view key)
+{
+    auto& table = Table();
+    const std::lock_guard lock(table.mutex);
+    if (!table.loaded)
+        Load(table);
+    const auto& entries = table.*map;
+    const auto it = entries.find(LowerAscii(key));
+    return it == entries.end() ? std::string() : std::string(it->second);
+}
+
 }  // namespace
 
 void SetMimeTypesPath(std::string path)
@@ -119,25 +133,13 @@ void SetMimeTypesPath(std::string path)
 
 std::string MimeTypeExtension(std::string_view contentType)
 {
-    auto& table = Table();
-    const std::lock_guard lock(table.mutex);
-    if (!table.loaded)
-        Load(table);
-    const auto it = table.firstExtension.find(LowerAscii(contentType));
-    std::string extension;
-    if (it != table.firstExtension.end())
-        extension.append(".").append(it->second);
-    return extension;
+    std::string extension = LookUp(&MimeTable::firstExtension, contentType);
+    return extension.empty() ? extension : "." + extension;
 }
 
 std::string MimeTypeOfExtension(std::string_view extension)
 {
-    auto& table = Table();
-    const std::lock_guard lock(table.mutex);
-    if (!table.loaded)
-        Load(table);
-    const auto it = table.typeOfExtension.find(LowerAscii(extension));
-    return it == table.typeOfExtension.end() ? std::string() : std::string(it->second);
+    return LookUp(&MimeTable::typeOfExtension, extension);
 }
 
 std::string ReadRegistryString(RegistryRoot root, std::string_view keyPath,

@@ -5,9 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,10 +19,7 @@ namespace mimedocs {
 
 namespace {
 
-using newnames::Claim;
-using newnames::ClaimFreeName;
-using newnames::IsPlainName;
-using newnames::LinkUnnamed;
+using namespace newnames;
 
 constexpr int kMaxPartialTries = 100;
 
@@ -255,27 +250,9 @@ bool NewFileFolder::MovePartial(const std::string& partial, const std::string& n
 // writing is locked, and stays; a folder one may write into but not list keeps them all.
 void NewFileFolder::RemoveAbandonedPartials()
 {
-    const int listing = OpenRetrying(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* entries = ::fdopendir(listing);
-    if (entries == nullptr) {
-        ::close(listing);
-        return;
-    }
-    std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(entries))
-        if (std::string_view(entry->d_name).starts_with(kPartialPrefix))
-            found.emplace_back(entry->d_name);
-    ::closedir(entries);
-    for (const std::string& partial : found) {
-        FileDescriptor file(OpenRetrying(folder_.Get(), partial.c_str(),
-                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {};
-        if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
-            StillNamed(folder_.Get(), partial, file.Get()))
+    for (const std::string& partial : FolderEntries(folder_.Get(), kPartialPrefix)) {
+        const FileDescriptor file = LockFreeFile(folder_.Get(), partial.c_str());
+        if (file.IsOpen() && StillNamed(folder_.Get(), partial, file.Get()))
             ::unlinkat(folder_.Get(), partial.c_str(), 0);
     }
 }
