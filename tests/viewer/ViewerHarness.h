@@ -69,6 +69,16 @@ inline QByteArray ReadBytes(const QString& path)
     return file.readAll();
 }
 
+// Creates or empties `path` and writes `bytes` into it; false when it cannot be opened.
+[[nodiscard]] inline bool WriteBytes(const QString& path, const QByteArray& bytes = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return true;
+}
+
 inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Points the temporary folder (TMPDIR) elsewhere for its lifetime.
@@ -174,6 +184,13 @@ struct Harness {
     {
         open.answers.push_back(QFile::decodeName(QByteArray::fromStdString(fileName)));
         form.Button1Click();
+    }
+
+    // Makes the window the active one, which keys go to; false when it does not become so.
+    [[nodiscard]] bool Activate()
+    {
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
     }
 
     void ClickAt(QPoint at)

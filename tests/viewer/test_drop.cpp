@@ -166,14 +166,10 @@ void DropTest::dragOutGivesTheSavedFile()
     QVERIFY(paths.at(0) != paths.at(1));
 
     const QString script = temporary.filePath(QStringLiteral("script.eml"));
-    {
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            "Subject: setup\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-            "Content-Type: application/octet-stream; name=\"setup.sh\"\r\n\r\n"
-            "#!/bin/sh\r\necho hi\r\n--b--\r\n");
-    }
+    QVERIFY(WriteBytes(script,
+                       "Subject: setup\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                       "Content-Type: application/octet-stream; name=\"setup.sh\"\r\n\r\n"
+                       "#!/bin/sh\r\necho hi\r\n--b--\r\n"));
     h.Open(Bytes(script));
     const int runnable = 0;
     QCOMPARE(h.Items(), QStringList{QStringLiteral("setup.sh")});

@@ -68,8 +68,7 @@ void FindTest::matchesWrapAroundHeaderAndBody()
 {
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QVERIFY(h.Activate());
     QVERIFY(!h.form.FindBar->isVisible());
     QTest::keyClick(&h.form, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(h.form.FindBar->isVisible());
@@ -118,8 +117,7 @@ void FindTest::escapeClosesTheBar()
 {
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QVERIFY(h.Activate());
     // F3 with the bar closed opens it.
     QTest::keyClick(&h.form, Qt::Key_F3);
     QVERIFY(h.form.FindBar->isVisible());

@@ -35,13 +35,6 @@ QString Navigation(const Harness& h)
            (h.form.NextButton->isEnabled() ? " >" : "");
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 }  // namespace
 
 class MailboxTest : public QObject {
@@ -134,8 +127,8 @@ void MailboxTest::aPlainFileOrOneMessageHidesTheNavigation()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray message = ReadBytes(Utf8(DataFile("report.eml")));
-    WriteBytes(dir.filePath(QStringLiteral("one.mbox")),
-               "From anna@example.org Tue Apr  2 07:30:00 2024\n" + message + "\n");
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("one.mbox")),
+                       "From anna@example.org Tue Apr  2 07:30:00 2024\n" + message + "\n"));
     Harness h;
     h.Open(kArchive);
     h.Open(Bytes(dir.filePath(QStringLiteral("one.mbox"))));
@@ -163,9 +156,9 @@ void MailboxTest::maildirAndAMessageThatVanished()
         QVERIFY(maildir.mkdir(QString::fromLatin1(folder)));
     const QByteArray report = ReadBytes(Utf8(DataFile("report.eml")));
     const QByteArray second = ReadBytes(Utf8(DataFile("second.eml")));
-    WriteBytes(dir.filePath(QStringLiteral("cur/1711000000.M1P1.host:2,S")), report);
-    WriteBytes(dir.filePath(QStringLiteral("new/1712000000.M2P1.host")), second);
-    WriteBytes(dir.filePath(QStringLiteral("new/1713000000.M3P1.host")), report);
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("cur/1711000000.M1P1.host:2,S")), report));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("new/1712000000.M2P1.host")), second));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("new/1713000000.M3P1.host")), report));
     Harness h;
     h.Open(Bytes(dir.path()));
     QCOMPARE(h.errors, QStringList());

@@ -151,13 +151,9 @@ void OpenTest::byteOrderMarkIsText()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("bom.eml"));
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(
-            "Subject: mark\r\n\r\n\xEF\xBB\xBF"
-            "first line\r\n");
-    }
+    QVERIFY(WriteBytes(file,
+                       "Subject: mark\r\n\r\n\xEF\xBB\xBF"
+                       "first line\r\n"));
     Harness h;
     h.Open(QFile::encodeName(file).toStdString());
     QCOMPARE(h.errors, QStringList());

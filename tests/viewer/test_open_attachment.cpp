@@ -145,17 +145,13 @@ void OpenAttachmentTest::openAskedBeforeRunnable()
     QVERIFY(dir.isValid());
     // A message with the one attachment.
     const QString message = dir.filePath(QStringLiteral("m.eml"));
-    {
-        QFile f(message);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "Subject: t\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-            "Content-Type: application/octet-stream; name=\"" +
-            name.toUtf8() +
-            "\"\r\n"
-            "Content-Transfer-Encoding: base64\r\n\r\n" +
-            content.toBase64() + "\r\n--b--\r\n");
-    }
+    QVERIFY(WriteBytes(message,
+                       "Subject: t\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                       "Content-Type: application/octet-stream; name=\"" +
+                           name.toUtf8() +
+                           "\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" +
+                           content.toBase64() + "\r\n--b--\r\n"));
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const TemporaryFolder folder(temporary.path());
@@ -188,10 +184,7 @@ void OpenAttachmentTest::unusableTemporaryFolderFallsBackToTheSystemOne()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("a-file"));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(WriteBytes(file));
     const QString current = QDir::currentPath();
     const QString here = dir.filePath(QStringLiteral("here"));
     QVERIFY(QDir().mkdir(here));
@@ -294,14 +287,9 @@ void OpenAttachmentTest::staleFoldersRemovedAtStart()
     const auto makeFolder = [&](const char* name, mode_t mode, bool lock) {
         const QString path = root + u'/' + QLatin1String(name);
         QVERIFY(QDir().mkdir(path));
-        QFile file(path + QStringLiteral("/left.bin"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("left behind");
-        file.close();
-        if (lock) {
-            QFile lockFile(path + QStringLiteral("/.lock"));
-            QVERIFY(lockFile.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(WriteBytes(path + QStringLiteral("/left.bin"), "left behind"));
+        if (lock)
+            QVERIFY(WriteBytes(path + QStringLiteral("/.lock")));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
     };
     makeFolder("mimeview-stale1", 0700, true);

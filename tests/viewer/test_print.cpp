@@ -27,8 +27,7 @@ void PrintTest::printsHeaderAndBodyToPdf()
     QVERIFY(dir.isValid());
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QVERIFY(h.Activate());
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
 
     QTest::keyClick(&h.form, Qt::Key_P, Qt::ControlModifier);

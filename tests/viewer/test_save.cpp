@@ -84,11 +84,7 @@ void SaveTest::saveWritesDecodedBytes()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("saved.bin"));
     // A longer file already there is emptied first.
-    {
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(500, 'x'));
-    }
+    QVERIFY(WriteBytes(target, QByteArray(500, 'x')));
     Harness h;
     h.Open(DataFile("report.eml"));
     h.save.answers.push_back(target);
@@ -310,11 +306,7 @@ void SaveTest::saveAll()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // A file already there is never replaced: the attachment of that name gets a number.
-    {
-        QFile taken(dir.filePath(QStringLiteral("runme.bat")));
-        QVERIFY(taken.open(QIODevice::WriteOnly));
-        taken.write("mine");
-    }
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("runme.bat")), "mine"));
     Harness h;
     h.Open(DataFile("names.eml"));
     h.folder.answers.push_back(dir.path());

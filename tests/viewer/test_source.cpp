@@ -28,8 +28,7 @@ void SourceTest::ctrlUShowsTheFileAsItIs()
 {
     Harness h;
     h.Open(DataFile("report.eml"));
-    h.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QVERIFY(h.Activate());
     QTest::keyClick(&h.form, Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(h.errors, QStringList());
     const QList<viewer::SourceWindow*> windows = h.form.findChildren<viewer::SourceWindow*>();
