@@ -11,7 +11,23 @@ using testsupport::DataPath;
 using testsupport::ReadFile;
 using Strings = std::vector<std::string>;
 
-class EntityParser : public testsupport::MimeDocTest {};
+// A message, and the Body entries and attachment names its parse gives.
+struct MessageCase {
+    std::string name, message;
+    Strings body, attachments;
+};
+
+class EntityParser : public testsupport::MimeDocTest {
+protected:
+    void ExpectViews(const std::vector<MessageCase>& cases)
+    {
+        for (const MessageCase& c : cases) {
+            Parse(c.message);
+            EXPECT_EQ(Body(), c.body) << c.name;
+            EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
+        }
+    }
+};
 
 TEST_F(EntityParser, MultipartMessageWithTextHtmlAndNamedAttachment)
 {
@@ -83,12 +99,8 @@ TEST_F(EntityParser, MultipartBodiesThatAddNothing)
 // is split as ever.
 TEST_F(EntityParser, MultipartWithABoundaryButNoDelimiterIsText)
 {
-    struct Case {
-        std::string name, message;
-        Strings body, attachments;
-    };
     const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n";
-    const std::vector<Case> cases = {
+    const std::vector<MessageCase> cases = {
         {"lines as they stand",
          head + "\nno delimiter at all\n\nanywhere\n",
          {"no delimiter at all", "", "anywhere"},
@@ -130,11 +142,7 @@ TEST_F(EntityParser, MultipartWithABoundaryButNoDelimiterIsText)
          {},
          {}},
     };
-    for (const auto& c : cases) {
-        Parse(c.message);
-        EXPECT_EQ(Body(), c.body) << c.name;
-        EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
-    }
+    ExpectViews(cases);
 }
 
 TEST_F(EntityParser, MultipartWithoutBoundarySplitsAtEmptyLines)
@@ -153,11 +161,7 @@ TEST_F(EntityParser, BoundaryOnlyAfterTheMultipartType)
 
 TEST_F(EntityParser, PlainTextRules)
 {
-    struct Case {
-        std::string name, message;
-        Strings body, attachments;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<MessageCase> cases = {
         {"no content headers",
          "Subject: x\n\nline one\n\n  line two\n",
          {"line one", "", "  line two"},
@@ -209,11 +213,7 @@ TEST_F(EntityParser, PlainTextRules)
          {"", "begin 644 hi.txt", "#:&DA"},
          {}},
     };
-    for (const auto& c : cases) {
-        Parse(c.message);
-        EXPECT_EQ(Body(), c.body) << c.name;
-        EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
-    }
+    ExpectViews(cases);
 }
 
 TEST_F(EntityParser, DecodedTextNeverExtendsAnotherEntry)
@@ -279,12 +279,8 @@ TEST_F(EntityParser, NestingDeeperThan32MultipartsIsKeptWholeAsAnAttachment)
 // Entity header fields as mailers write them (RFC 2045, RFC 2183, RFC 2231, RFC 5322).
 TEST_F(EntityParser, EntityHeadersAsMailersWriteThem)
 {
-    struct Case {
-        std::string name, message;
-        Strings body, attachments;
-    };
     const std::string part = "--b\nContent-Type: application/pdf";
-    const std::vector<Case> cases = {
+    const std::vector<MessageCase> cases = {
         {"a quoted boundary folded inside its quotes",
          "Content-type: multipart/mixed; boundary=\"simple\n boundary\"\n\n"
          "--simple boundary\n\npart\n--simple boundary--\n",
@@ -395,11 +391,7 @@ TEST_F(EntityParser, EntityHeadersAsMailersWriteThem)
          {"<included file:hi.txt>", "after"},
          {"hi.txt"}},
     };
-    for (const auto& c : cases) {
-        Parse(c.message);
-        EXPECT_EQ(Body(), c.body) << c.name;
-        EXPECT_EQ(AttachmentNames(), c.attachments) << c.name;
-    }
+    ExpectViews(cases);
     Parse("Content-Type: multipart/mixed; boundary=b\n\n" + part +
           "\n\n1234567\n--b-->\nepilogue\n");
     EXPECT_EQ(Data(0), "1234567\r\n") << "the epilogue after a closing delimiter is not decoded";

@@ -33,6 +33,22 @@ struct CountingList {
     int notified = 0;
 };
 
+// Loading `name` fails with the open error and leaves a list as it was, with no notification.
+void ExpectLoadFailsAndKeepsTheList(const std::string& name)
+{
+    CountingList counted;
+    counted.list.Add("kept");
+    counted.notified = 0;
+    try {
+        counted.list.LoadFromFile(name);
+        ADD_FAILURE() << "no error for " << name;
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + name);
+    }
+    EXPECT_EQ(Entries(counted.list), std::vector<std::string>{"kept"}) << name;
+    EXPECT_EQ(counted.notified, 0) << name;
+}
+
 }  // namespace
 
 TEST(StringListLoad, SplitsAtEveryKindOfLineEnd)
@@ -180,19 +196,8 @@ TEST(StringListLoad, MappedFileTruncatedDuringTheParseRaises)
 TEST(StringListLoad, MissingFileOrFolderRaisesAndChangesNothing)
 {
     TempDir dir;
-    for (const std::string& name : {dir.File("absent.eml"), dir.Path()}) {
-        CountingList counted;
-        counted.list.Add("kept");
-        counted.notified = 0;
-        try {
-            counted.list.LoadFromFile(name);
-            FAIL() << "no error for " << name;
-        } catch (const EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier " + name);
-        }
-        EXPECT_EQ(Entries(counted.list), std::vector<std::string>{"kept"});
-        EXPECT_EQ(counted.notified, 0);
-    }
+    for (const std::string& name : {dir.File("absent.eml"), dir.Path()})
+        ExpectLoadFailsAndKeepsTheList(name);
 }
 
 // The viewer's load must not hang: a FIFO without a writer, or with one that writes nothing,
@@ -269,20 +274,8 @@ TEST(StringListLoad, DevicesThatNeverEndFailAtOnce)
 {
     // A character device reads on for ever: its open fails before any read, and the list is
     // left as it was. A terminal is the exception, which its user ends.
-    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
-        CountingList list;
-        list.list.Add("kept");
-        list.notified = 0;
-        try {
-            list.list.LoadFromFile(device);
-            ADD_FAILURE() << "no error for " << device;
-        } catch (const EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("Impossible d'ouvrir le fichier ") + device);
-        }
-        EXPECT_EQ(Entries(list.list), std::vector<std::string>{"kept"}) << device;
-        EXPECT_EQ(list.notified, 0) << device;
-    }
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"})
+        ExpectLoadFailsAndKeepsTheList(device);
     const FileDescriptor zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
     StringList fromDescriptor;
     EXPECT_THROW(fromDescriptor.LoadFromDescriptor(zero.Get(), "-"), EFOpenError);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,15 @@ using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What mimedump says when each attachment of dump-extract.eml fails with `error(its name)`.
+std::string EveryFileFails(const std::function<std::string(const std::string&)>& error)
+{
+    std::string said;
+    for (const std::string name : {"report.pdf", "report.pdf", "escape.txt", "win.ini", "hi.txt"})
+        said += name + ": " + error(name) + "\n";
+    return said;
+}
 
 // small.txt, then big.bin of `bigLines` lines of 70 characters (72 bytes decoded), then
 // never.txt.
@@ -72,19 +82,7 @@ TEST_F(MimedumpExtract, FileThatCannotBeCreatedIsAnError)
     const ChildRun run = Extract("dump-extract.eml", limits);
     EXPECT_EQ(run.status, 1);
     const std::string create = std::string(kCreateError) + out + "/";
-    EXPECT_EQ(run.err, "report.pdf: " + create +
-                           "report.pdf\n"
-                           "report.pdf: " +
-                           create +
-                           "report.pdf\n"
-                           "escape.txt: " +
-                           create +
-                           "escape.txt\n"
-                           "win.ini: " +
-                           create +
-                           "win.ini\n"
-                           "hi.txt: " +
-                           create + "hi.txt\n");
+    EXPECT_EQ(run.err, EveryFileFails([&](const std::string& name) { return create + name; }));
     EXPECT_TRUE(Tree(out).empty());
 }
 
@@ -145,19 +143,7 @@ TEST_F(MimedumpExtract, ExtractIntoAReadOnlyFolderFailsAndWritesNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     const std::string create = std::string(kCreateError) + readOnly + "/";
-    EXPECT_EQ(run.err, "report.pdf: " + create +
-                           "report.pdf\n"
-                           "report.pdf: " +
-                           create +
-                           "report.pdf\n"
-                           "escape.txt: " +
-                           create +
-                           "escape.txt\n"
-                           "win.ini: " +
-                           create +
-                           "win.ini\n"
-                           "hi.txt: " +
-                           create + "hi.txt\n");
+    EXPECT_EQ(run.err, EveryFileFails([&](const std::string& name) { return create + name; }));
     EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
@@ -290,19 +276,8 @@ TEST_F(MimedumpExtract, CloseThatReportsLostDataIsAWriteError)
         const ChildRun run =
             RunMimedump({"--extract", folder, DataPath("dump-extract.eml")}, options);
         EXPECT_EQ(run.status, 1) << tmpfile;
-        EXPECT_EQ(run.err, "report.pdf: " + std::string(kWriteError) +
-                               "\n"
-                               "report.pdf: " +
-                               std::string(kWriteError) +
-                               "\n"
-                               "escape.txt: " +
-                               std::string(kWriteError) +
-                               "\n"
-                               "win.ini: " +
-                               std::string(kWriteError) +
-                               "\n"
-                               "hi.txt: " +
-                               std::string(kWriteError) + "\n")
+        EXPECT_EQ(run.err,
+                  EveryFileFails([](const std::string&) { return std::string(kWriteError); }))
             << tmpfile;
         EXPECT_TRUE(Tree(folder).empty()) << tmpfile;
     }
