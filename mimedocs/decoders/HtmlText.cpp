@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "Charset.h"
 #include "HtmlParser.h"
 #include "HtmlText.h"
 #include "classlib/Ascii.h"
@@ -376,6 +377,35 @@ void TextWriter::BreakLine()
 
 TextWriter& Writer(void* user) { return *static_cast<TextWriter*>(user); }
 
+// libxml2 gives the references &#128; to &#159; as the C1 controls of those numbers, where
+// HTML reads them as the windows-1252 characters of those bytes: old Word pages write their
+// quotes and dashes so (It&#146;s). A C1 control written as such in the page is read the
+// same way, as WHATWG reads iso-8859-1.
+void ReadC1AsWindows1252(std::string& lines)
+{
+    const auto isC1 = [&lines](std::size_t at) {
+        const auto next = at + 1 < lines.size() ? static_cast<unsigned char>(lines[at + 1]) : 0;
+        return next >= 0x80 && next <= 0x9F;
+    };
+    std::size_t at = lines.find('\xC2');
+    while (at != std::string::npos && !isC1(at))
+        at = lines.find('\xC2', at + 1);
+    if (at == std::string::npos)
+        return;
+    static const Charset windows1252 = ResolveCharset("windows-1252");
+    std::string read(lines, 0, at);
+    read.reserve(lines.size() + lines.size() / 8);
+    while (at < lines.size()) {
+        if (lines[at] == '\xC2' && isC1(at)) {
+            DecodeCharsetAppend(std::string_view(lines).substr(at + 1, 1), windows1252, read);
+            at += 2;
+        } else {
+            read += lines[at++];
+        }
+    }
+    lines = std::move(read);
+}
+
 }  // namespace
 
 std::string RenderHtmlText(std::string_view utf8)
@@ -412,6 +442,7 @@ std::string RenderHtmlText(std::string_view utf8)
     writer.SetParser(&parser);
     parser.Feed(utf8, true);
     writer.Finish();
+    ReadC1AsWindows1252(lines);
     return lines;
 }
 
