@@ -22,7 +22,7 @@ public:
                                    attAttachment = 0x00069005;
     // MAPI property tags: the type in the low word, the ID in the high word.
     static constexpr std::uint32_t PR_BODY_A = 0x1000001E, PR_BODY_W = 0x1000001F,
-                                   PR_INTERNET_CPID = 0x3FDE0003,
+                                   PR_RTF_COMPRESSED = 0x10090102, PR_INTERNET_CPID = 0x3FDE0003,
                                    PR_ATTACH_LONG_FILENAME_A = 0x3707001E,
                                    PR_ATTACH_LONG_FILENAME_W = 0x3707001F,
                                    PR_ATTACH_MIME_TAG_A = 0x370E001E, PR_ATTACH_METHOD = 0x37050003,

@@ -90,6 +90,10 @@ TEST_F(PartContent, RendersHtmlThatIsNotAnAlternativeToPlainText)
          Multipart("alternative", "a", {Plain("text", "Content-Disposition: attachment\n"), kHtml}),
          true},
         {"a preamble is no part", Multipart("alternative", "a", {kHtml}, "preamble text\n"), true},
+        {"nor is an epilogue",
+         Multipart("mixed", "m",
+                   {Multipart("alternative", "a", {kHtml}) + "epilogue text\n", Plain("after")}),
+         true},
         {"other kinds of text are no plain text",
          Multipart("alternative", "a", {"Content-Type: text/enriched\n\ntext\n", kHtml}), true},
     };

@@ -86,6 +86,11 @@ TEST(ReadTnef, TakesTheCodePageFromTheStreamElsePrInternetCpid)
     EXPECT_EQ(body(W().MessageProperties(W::Properties().String8(W::PR_BODY_A, "\xE9")).Bytes()),
               "\xE9")
         << "without a code page the bytes are kept";
+    EXPECT_EQ(body(W().MessageProperties(W::Properties().Variable(W::PR_RTF_COMPRESSED,
+                                                                  "\x2a\0\0\0LZFu{\\rtf1 x}"))
+                       .Bytes()),
+              "(none)")
+        << "an RTF body alone is not converted";
     EXPECT_EQ(body(W().Bytes()), "(none)");
 }
 

@@ -1,6 +1,8 @@
 // What the window shows of the inside of parts: the text of an HTML-only message in the body
-// box, and the files of a winmail.dat in the list, saved one by one and all together.
+// box, and the files of a winmail.dat in the list, saved one by one, opened and saved all
+// together.
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,16 @@ void PartContentTest::winmailFilesAreListedAndSaved()
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.save.proposed, QStringList{QStringLiteral("Quarterly report.pdf")});
     QCOMPARE(ReadBytes(target), QByteArray("%PDF-1.4\n% a small report\n%%EOF\n"));
+
+    // Opened in the desktop's application, the file inside under its own name.
+    h.ClickRow(2);
+    h.form.OpenAttachment();
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.questions, QStringList());
+    QCOMPARE(h.opened.size(), 1);
+    const QString opened = h.opened.first().toLocalFile();
+    QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("PLAN.TXT"));
+    QCOMPARE(ReadBytes(opened), QByteArray("Plan du caf\xE9\r\n"));
 
     QTemporaryDir all;
     QVERIFY(all.isValid());
