@@ -129,7 +129,7 @@ public:
     int Zoom() const { return zoom_; }
     void SetZoom(int percent);
     // The message before or after the one shown, in the open mailbox (Ctrl+Page Up, Ctrl+Page
-    // Down); nothing at either end.
+    // Down); nothing at either end. One that cannot be read is named and stepped over.
     void PreviousMessage();
     void NextMessage();
 
@@ -171,6 +171,8 @@ private:
     bool IndexMailbox(mimedocs::MailboxFile& mailbox);
     bool ShowIndexProgress(std::uint64_t done, std::uint64_t total);
     void ShowMessage(std::size_t index);
+    void ShowMessageNumber(std::size_t index);
+    void StepMessage(std::ptrdiff_t step);
     void CloseMailbox();
     // Unit1OpenAttachment.cpp
     std::string OpenFolder();

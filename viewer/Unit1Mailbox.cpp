@@ -112,9 +112,23 @@ bool TForm1::OpenMailbox(const std::string& fileName)
 
 void TForm1::ShowMessage(std::size_t index)
 {
-    if (index != shown_)
-        LoadAndShow(mailbox_->Path(),
-                    [&] { mailbox_->Load(mailbox_->Message(index), MimeDoc1.Source()); });
+    if (index != shown_) {
+        try {
+            LoadAndShow(mailbox_->Path(),
+                        [&] { mailbox_->Load(mailbox_->Message(index), MimeDoc1.Source()); });
+        } catch (const mimedocs::EFOpenError&) {
+            throw;
+        } catch (...) {
+            // Parsed part-way, the message is shown as far as it goes, under its own number.
+            ShowMessageNumber(index);
+            throw;
+        }
+    }
+    ShowMessageNumber(index);
+}
+
+void TForm1::ShowMessageNumber(std::size_t index)
+{
     shown_ = index;
     MessageNumber->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(mailbox_->Count()));
     PreviousButton->setEnabled(index > 0);
@@ -122,6 +136,29 @@ void TForm1::ShowMessage(std::size_t index)
     PreviousButton->show();
     MessageNumber->show();
     NextButton->show();
+}
+
+void TForm1::StepMessage(std::ptrdiff_t step)
+{
+    RunCommand([this, step] {
+        if (!mailbox_)
+            return;
+        // A message that cannot be read (a Maildir file that vanished, an mbox cut short since
+        // its index) is named and stepped over, so the ones after it can still be reached.
+        std::string skipped;
+        for (auto index = static_cast<std::ptrdiff_t>(shown_) + step;
+             index >= 0 && static_cast<std::size_t>(index) < mailbox_->Count(); index += step) {
+            try {
+                ShowMessage(static_cast<std::size_t>(index));
+                break;
+            } catch (const mimedocs::EFOpenError& error) {
+                if (skipped.empty())
+                    skipped = error.what();
+            }
+        }
+        if (!skipped.empty())
+            throw mimedocs::Exception(skipped);
+    });
 }
 
 void TForm1::CloseMailbox()
@@ -132,20 +169,8 @@ void TForm1::CloseMailbox()
     NextButton->hide();
 }
 
-void TForm1::PreviousMessage()
-{
-    RunCommand([this] {
-        if (mailbox_ && shown_ > 0)
-            ShowMessage(shown_ - 1);
-    });
-}
+void TForm1::PreviousMessage() { StepMessage(-1); }
 
-void TForm1::NextMessage()
-{
-    RunCommand([this] {
-        if (mailbox_ && shown_ + 1 < mailbox_->Count())
-            ShowMessage(shown_ + 1);
-    });
-}
+void TForm1::NextMessage() { StepMessage(1); }
 
 }  // namespace viewer

@@ -6,10 +6,12 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "SourceWindow.h"
 #include "ViewerHarness.h"
 
 using namespace viewer_test;
@@ -113,6 +115,30 @@ void MailboxTest::commandsWorkOnTheMessageShown()
     QCOMPARE(ReadBytes(h.opened.first().toLocalFile()), pdf);
     QCOMPARE(h.errors, QStringList());
 
+    // Find searches the message shown, again after each step.
+    h.form.OpenFindBar();
+    h.form.FindEdit->setText(QStringLiteral("minutes"));
+    QCOMPARE(h.form.FindCount->text(), QStringLiteral("1 of 2"));
+    h.form.NextMessage();
+    QCOMPARE(h.form.FindCount->text(), QStringLiteral("Not found"));
+    h.form.PreviousMessage();
+    QCOMPARE(h.form.FindCount->text(), QStringLiteral("1 of 2"));
+
+    // View Source gives the message shown as its own file holds it: without the From line
+    // and the empty line after it, its quoted ">From " lines unquoted.
+    h.form.PreviousMessage();
+    h.form.ViewSource();
+    const QList<viewer::SourceWindow*> windows = h.form.findChildren<viewer::SourceWindow*>();
+    QCOMPARE(windows.size(), 1);
+    const QString source = windows.first()->View->toPlainText();
+    QVERIFY2(source.startsWith(QStringLiteral("Return-Path: <alice@example.org>\n")),
+             qPrintable(source));
+    QVERIFY(source.endsWith(QStringLiteral("\nAlice")));
+    QVERIFY(source.contains(QStringLiteral("\nFrom the changelog alone")));
+    QVERIFY(!source.contains(QStringLiteral("Re: Release notes")));
+    QVERIFY(!source.contains(QStringLiteral("From alice@example.org ")));
+    delete windows.first();
+
     // Open replaces the mailbox with what it opens.
     h.Open(DataFile("report.eml"));
     QCOMPARE(Navigation(h), QStringLiteral("hidden"));
@@ -165,11 +191,24 @@ void MailboxTest::maildirAndAMessageThatVanished()
     QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
 
+    // Named and stepped over, both ways: the messages after it can still be reached.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("new/1712000000.M2P1.host"))));
+    const QString vanished = QStringLiteral("Impossible d'ouvrir le fichier ") + dir.path() +
+                             QStringLiteral("/new/1712000000.M2P1.host.");
     h.form.NextMessage();
-    QCOMPARE(h.errors.size(), 1);
-    QVERIFY2(h.errors.first().contains(QStringLiteral("1712000000.M2P1.host")),
-             qPrintable(h.errors.first()));
+    QCOMPARE(h.errors, QStringList{vanished});
+    QCOMPARE(Navigation(h), QStringLiteral("3 / 3 <"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+    h.form.PreviousMessage();
+    QCOMPARE(h.errors, (QStringList{vanished, vanished}));
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+
+    // With nothing left to read that way, the message shown stays.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("new/1713000000.M3P1.host"))));
+    h.form.NextMessage();
+    QCOMPARE(h.errors.size(), 3);
+    QCOMPARE(h.errors.last(), vanished);
     QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
 }
