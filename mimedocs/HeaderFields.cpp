@@ -49,6 +49,7 @@ void HeaderFieldScan::Finish()
 
 void HeaderFieldScan::Write(Field field, std::string_view text)
 {
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     switch (field) {
     case Field::From:
         header_.SetValue("FROM", DecodeHeaderWords(text));

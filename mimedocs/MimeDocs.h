@@ -19,6 +19,7 @@ namespace mimedocs {
 
 // The façade over the parser (parse/Parse.h): the message as lists, parsed again whenever
 // Source changes.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 class TMimeDoc : private MessageSink {
 public:
     using Lines = mimedocs::Lines;
@@ -49,6 +50,7 @@ public:
     void ClearAttachments();
 
     // Parses Source again; runs on every change notification of Source.
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     void ParseSource();
 
 private:

@@ -49,6 +49,7 @@ void AppendTextField(Output& out, std::string_view text);
 
 // The text form: the header entries, an empty line, the body entries, an empty line, then
 // one tab-separated line per attachment (display name, content type, size).
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 void PrintText(const mimedocs::TMimeDoc& doc, Output& out);
 
 // What names a message of a mailbox: its number (in an mbox) or its file name (in a Maildir).
@@ -59,6 +60,7 @@ struct MessageName {
 
 // The JSON object on one line. With `file`, it starts with a "file" member that names the
 // message's file, and with `message` a "message" member next that names it in its mailbox.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* file = nullptr,
                const MessageName* message = nullptr);
 

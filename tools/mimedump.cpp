@@ -257,6 +257,7 @@ int Run(const Arguments& parsed, Output& out)
         folders = mimedump::MessageFolderNames(files);
     }
 
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     int status = 0;
     bool shown = false;  // a text is out, so the next heading needs a gap
     // Writes out what a unit gave, in its turn.
@@ -377,6 +378,8 @@ int Run(const Arguments& parsed, Output& out)
 
 }  // namespace
 
+// The exit statuses: 0, 1 when a file, a message or the output failed, 2 on bad usage.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 int main(int argc, char** argv)
 {
     mimedocs::ReportFileSizeLimitAsError();

@@ -34,6 +34,7 @@ TextView* NewMemo(QWidget* parent, const char* name, const QString& accessibleNa
 
 }  // namespace
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), Button1(new QPushButton(QStringLiteral("Open"), this)),
       Memo1(NewMemo(this, "Memo1", tr("Message header"))),
@@ -47,6 +48,7 @@ TForm1::TForm1(QWidget* parent)
       OpenWith([](const QUrl& file) { return QDesktopServices::openUrl(file); }),
       PrintDialog1([this](QPrinter& printer) { return RunPrintDialog(printer, this); })
 {
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(WindowTitle());
     // No layout: resizeEvent places the controls, from their places at this size.

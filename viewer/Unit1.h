@@ -50,6 +50,7 @@ inline constexpr int kZoomStep = 10;
 inline constexpr int kZoomMin = 50;
 inline constexpr int kZoomMax = 400;
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -58,6 +59,7 @@ public:
     ~TForm1() override;
 
     // Owned by the window as its children.
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     QPushButton* Button1;
     TextView* Memo1;
     TextView* Memo2;
@@ -74,6 +76,7 @@ public:
     QLineEdit* FindEdit = nullptr;
     QLabel* FindCount = nullptr;
 
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     mimedocs::TMimeDoc MimeDoc1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
@@ -93,8 +96,10 @@ public:
     int IndexProgressDelayMs = 300;
 
     // Open: run OpenDialog1 and show the chosen message.
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     void Button1Click();
     // Save the selected attachment to a file chosen in SaveDialog1.
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     void ListBox1DblClick();
     // Open the selected attachment: an attached message in a new window of this program,
     // anything else in the desktop's application for its type.

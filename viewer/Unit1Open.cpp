@@ -11,6 +11,7 @@ namespace viewer {
 
 QString WindowTitle(const std::string& fileName)
 {
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     const QString caption = QStringLiteral("Form1");
     const std::size_t slash = fileName.find_last_of('/');
     const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);

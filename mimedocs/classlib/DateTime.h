@@ -8,6 +8,7 @@ namespace mimedocs {
 
 // Days since 30 December 1899 at midnight; the time of day is the fraction (6 h = 0.25).
 // Earlier instants count straight on below zero: -0.75 is 29 December 1899, 06:00.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 using DateTime = double;
 
 // EConvertError "Argument incorrect pour l'encodage de date" for a day of 0, a day past the

@@ -8,6 +8,7 @@
 
 namespace mimedocs {
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 inline constexpr std::string_view kListIndexError = "Indice de liste hors limites (%d)";
 inline constexpr std::string_view kFileOpenError = "Impossible d'ouvrir le fichier %s";
 inline constexpr std::string_view kFileCreateError = "Impossible de créer le fichier %s";

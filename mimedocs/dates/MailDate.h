@@ -11,6 +11,7 @@ namespace mimedocs {
 
 // Empty for an empty text, otherwise ParseMailDate(text) in the user's long date and time
 // formats. Raises EConvertError when the text does not give a valid date and time.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 std::string FormatMailDate(std::string_view text);
 
 DateTime ParseMailDate(std::string_view text);

@@ -81,6 +81,7 @@ struct Base64Codec {
     }
 };
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 inline std::string DecodeBase64(std::string_view text) { return Decode<Base64Codec>(text); }
 
 }  // namespace mimedocs

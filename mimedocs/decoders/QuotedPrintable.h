@@ -20,6 +20,7 @@ struct QuotedPrintableCodec : LineAndCrLfCodec {
 // Instantiated beside Into, so that the loop over a body's lines calls it inline.
 extern template char* DecodeLinesInto<QuotedPrintableCodec>(Lines, char*, NoState&);
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 inline std::string DecodeQuotedPrintable(std::string_view line)
 {
     return Decode<QuotedPrintableCodec>(line);

@@ -31,6 +31,7 @@ struct UUCodec {
 // Instantiated beside Into, so that the loop over a block's lines calls it inline.
 extern template char* DecodeLinesInto<UUCodec>(Lines, char*, NoState&);
 
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 inline std::string DecodeUULine(std::string_view line) { return Decode<UUCodec>(line); }
 
 }  // namespace mimedocs

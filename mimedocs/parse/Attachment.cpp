@@ -10,14 +10,19 @@ TAttachment& EntityParser::NewAttachment(std::string contentType, std::string fi
     return sink_.NewAttachment(std::move(contentType), std::move(fileName));
 }
 
-TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::string name,
-                                         TransferEncoding encoding, Lines bodyLines)
+void EntityParser::NoteAttachment(std::string& name, std::string_view contentType)
 {
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     if (name.empty())
         name =
             "unknow" + std::to_string(attachmentCount_ + 1) + ExtensionForContentType(contentType);
     sink_.AddBody("<attached file:" + name + " " + std::string(contentType) + ">");
+}
 
+TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::string name,
+                                         TransferEncoding encoding, Lines bodyLines)
+{
+    NoteAttachment(name, contentType);
     TAttachment& record = NewAttachment(std::string(contentType), std::move(name));
     if (encoding == encUUEncode) {
         // Leading empty lines, the "begin" line, and everything from the "end" line on
@@ -40,6 +45,7 @@ TAttachment& EntityParser::AddAttachment(std::string_view contentType, std::stri
 
 std::string EntityParser::AddEmbeddedFile(std::string name, Lines data)
 {
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     std::string note = "<included file:" + name + ">";
     TAttachment& record = NewAttachment(std::string(), std::move(name));
     record.Data.Defer(encUUEncode, data);

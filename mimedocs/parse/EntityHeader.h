@@ -39,6 +39,7 @@ EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType);
 std::string CharsetLabelOf(const EntityHeader& header);
 
 // The value of the first "name=" parameter of a header line (quotes removed), or empty.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 std::string ExtractName(std::string_view line);
 
 }  // namespace mimedocs

@@ -18,6 +18,7 @@ public:
 
     // One entity whose multipart ancestors number `multipartDepth`; an entity without a
     // Content-Type is of `defaultType`.
+    // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
                      std::string_view defaultType = "TEXT/PLAIN");
 
@@ -32,6 +33,9 @@ private:
     // "end". Returns the note that stands in the text in its place.
     std::string AddEmbeddedFile(std::string name, Lines data);
     TAttachment& NewAttachment(std::string contentType, std::string fileName);
+    // Names an attachment without a name after the number it gets and its type's extension,
+    // and puts its note in Body.
+    void NoteAttachment(std::string& name, std::string_view contentType);
     // parse/PlainText.cpp
     void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
     // parse/HtmlPart.cpp

@@ -12,6 +12,7 @@ namespace mimedocs {
 
 // One attachment. Its bytes are decoded from the message's lines when first read, so the
 // record is read only while the message it was parsed from stays as it is.
+// Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 class TAttachment : public TObject {
 public:
     AttachmentData Data;

@@ -39,9 +39,7 @@ void EntityParser::AddTnefContent(const TAttachment& tnef)
     for (const TnefFile& file : content->files) {
         const std::string type = TnefFileType(file.mimeType, file.name);
         std::string name = file.name;
-        if (name.empty())
-            name = "unknow" + std::to_string(attachmentCount_ + 1) + ExtensionForContentType(type);
-        sink_.AddBody("<attached file:" + name + " " + type + ">");
+        NoteAttachment(name, type);
         TAttachment& record = NewAttachment(type, std::move(name));
         record.Data.Write(file.data);
         sink_.ListAttachment(record);
