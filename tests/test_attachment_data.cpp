@@ -2,6 +2,8 @@
 // codec, and the shapes where pieces of about a mebibyte meet the lines and groups of a body.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,5 +198,36 @@ TEST_F(AttachmentDocument, AttachmentsDecodeFromTheirSource)
         data.ReadPieces([&](std::string_view piece) { pieces += piece; });
         EXPECT_TRUE(pieces == expected[i]) << i;
         EXPECT_TRUE(data.Bytes() == expected[i]) << i;
+    }
+}
+
+// A mapped message cut while an attachment is decoded from it a piece at a time: the pages
+// past the cut read as zeros instead of killing the program (zeros are no base64, so less
+// comes out), and the document tells that its text did not stay whole (mimedump then reports the
+// open error). The cut lands inside the header, inside the data and at a page boundary.
+TEST_F(AttachmentDocument, MappedSourceCutWhileDecodedReadsZerosAndIsTold)
+{
+    const std::string payload = RandomBytes(3 * kPiece, 12);
+    std::string message =
+        "Content-Type: application/octet-stream; name=a.bin\n"
+        "Content-Transfer-Encoding: base64\n\n";
+    for (const std::string& line : Base64Lines(payload))
+        message += line + "\n";
+    testsupport::TempDir dir;
+    const std::string file = dir.File("big.eml");
+    for (const off_t cut : {off_t{10}, off_t{kPiece}, off_t{2} << 20}) {
+        testsupport::WriteFile(file, message);
+        doc.Source().MapFromFile(file);
+        ASSERT_EQ(doc.Attachments().Count(), 1);
+        const AttachmentData& data = doc.GetAttachment(0).Data;
+        std::size_t pieces = 0, size = 0;
+        data.ReadPieces([&](std::string_view piece) {
+            if (pieces++ == 0) {
+                ASSERT_EQ(::truncate(file.c_str(), cut), 0);
+            }
+            size += piece.size();
+        });
+        EXPECT_LT(size, payload.size()) << cut;
+        EXPECT_FALSE(doc.Source().LoadedTextIntact()) << cut;
     }
 }

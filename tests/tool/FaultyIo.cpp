@@ -13,7 +13,10 @@
 //                                could not store;
 //   MIMEVIEW_FAULT_TRUNCATE_MAPPED=N  a regular file mapped read-only is cut to N bytes
 //                                right after the mapping is made, as when another program
-//                                truncates it while it is read.
+//                                truncates it while it is read;
+//   MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE=N  the last regular file mapped read-only is cut
+//                                to N bytes at the first write to a regular file, as when it
+//                                is truncated while the bytes decoded from it are written.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +39,8 @@ Function Next(const char* name)
 }
 
 long long g_written = 0;
+// The file MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE cuts, until it is cut.
+std::string g_mappedPath;
 
 std::string PathOf(int fd)
 {
@@ -73,6 +78,11 @@ ssize_t write(int fd, const void* buffer, size_t size)
 {
     using WriteFunction = ssize_t (*)(int, const void*, size_t);
     static const WriteFunction next = Next<WriteFunction>("write");
+    const char* cut = std::getenv("MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE");
+    if (cut != nullptr && !g_mappedPath.empty() && IsRegularFile(fd)) {
+        ::truncate(g_mappedPath.c_str(), std::atoll(cut));
+        g_mappedPath.clear();
+    }
     const char* limit = std::getenv("MIMEVIEW_FAULT_KILL_AFTER");
     if (limit != nullptr && IsRegularFile(fd)) {
         const long long room = std::atoll(limit) - g_written;
@@ -135,6 +145,9 @@ void* mmap(void* address, size_t size, int protection, int flags, int fd, off_t 
     const char* length = std::getenv("MIMEVIEW_FAULT_TRUNCATE_MAPPED");
     if (map != MAP_FAILED && length != nullptr && protection == PROT_READ && IsRegularFile(fd))
         ::truncate(PathOf(fd).c_str(), std::atoll(length));
+    if (map != MAP_FAILED && protection == PROT_READ && IsRegularFile(fd) &&
+        std::getenv("MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE") != nullptr)
+        g_mappedPath = PathOf(fd);
     return map;
 }
 

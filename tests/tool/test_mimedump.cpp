@@ -387,3 +387,29 @@ TEST(Mimedump, MappedFileShowsAsReadAndATruncatedOneIsAnError)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(std::string(testsupport::kOpenError) + box + "\n"), std::string::npos);
 }
+
+// The attachment of a mapped file is decoded as it is written: a file cut while that goes on
+// (at the first piece written, with more than a piece still to decode) is reported as
+// unreadable, and the tool is not killed.
+TEST(Mimedump, MappedFileTruncatedWhileAnAttachmentIsWrittenIsAnError)
+{
+    TempDir temp;
+    std::string message =
+        "From: a@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: application/octet-stream; name=\"data.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (const auto& line : testsupport::Base64Lines(testsupport::RandomBytes(3 << 20, 9)))
+        message += line + "\r\n";
+    const std::string file = temp.File("big.eml");
+    for (const std::string length : {"0", "2000", "2000000"}) {
+        const std::string out = temp.File("out" + length);
+        std::filesystem::create_directory(out);
+        WriteFile(file, message);
+        const Result run = RunMimedump(
+            {"--extract", out, file},
+            testsupport::WithFault("MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE=" + length));
+        EXPECT_EQ(run.status, 1) << "cut to " << length;
+        EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + file + "\n")
+            << "cut to " << length;
+    }
+}
