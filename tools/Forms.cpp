@@ -1,9 +1,9 @@
 #include "Forms.h"
 
+#include "AttachmentDigest.h"
 #include "DisplayText.h"
 #include "Json.h"
 #include "SafeFileName.h"
-#include "Sha256.h"
 #include "classlib/Files.h"
 
 namespace mimedump {
@@ -112,17 +112,11 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* fi
         AppendJsonText(out, mimedocs::ExtractedFileName(attachment.FileName, i));
         out.Append(", \"content_type\": ");
         AppendJsonText(out, attachment.ContentType);
-        // Size and digest from one pass over the bytes, decoded a piece at a time.
-        Sha256 digest;
-        std::size_t size = 0;
-        attachment.Data.ReadPieces([&](std::string_view piece) {
-            digest.Update(piece);
-            size += piece.size();
-        });
+        const AttachmentDigest digest = DigestAttachment(attachment.Data);
         out.Append(", \"size\": ");
-        out.Append(std::to_string(size));
+        out.Append(std::to_string(digest.size));
         out.Append(", \"sha256\": \"");
-        out.Append(digest.FinishHex());
+        out.Append(digest.sha256);
         out.Append("\"}");
     }
     out.Append("]}\n");

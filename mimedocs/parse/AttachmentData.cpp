@@ -1,6 +1,7 @@
 #include "parse/AttachmentData.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "classlib/Files.h"
 #include "classlib/HugePages.h"
@@ -9,33 +10,49 @@ namespace mimedocs {
 
 namespace {
 
-// Decoded pieces handed on from one buffer of the sink's own, made no larger than the
-// first room asked for needs: a small attachment does not cost a piece of a mebibyte.
+// Decoded pieces handed on from buffers of the sink's own, taken in turn, each made no larger
+// than the first room asked of it needs: a small attachment does not cost a mebibyte.
 class PieceSink final : public DecodeSink {
 public:
-    explicit PieceSink(const AttachmentData::PieceReader& take)
-        : DecodeSink(AttachmentData::kPiece), take_(take)
+    PieceSink(const AttachmentData::PieceReader& take, std::size_t buffers)
+        : DecodeSink(AttachmentData::kPiece), take_(take),
+          buffers_(std::max<std::size_t>(buffers, 1))
     {}
+    ~PieceSink() override
+    {
+        if (buffers_.size() > 1)
+            take_(std::string_view());
+    }
+    PieceSink(const PieceSink&) = delete;
+    PieceSink& operator=(const PieceSink&) = delete;
 
     char* Room(std::size_t bound) override
     {
-        if (bound > capacity_) {
-            buffer_ = NewUninitialisedBytes(bound);
-            capacity_ = bound;
+        Buffer& buffer = buffers_[next_];
+        if (bound > buffer.capacity) {
+            buffer.bytes = NewUninitialisedBytes(bound);
+            buffer.capacity = bound;
         }
-        return buffer_.get();
+        return buffer.bytes.get();
     }
     void Commit(char* end) override
     {
-        const auto size = static_cast<std::size_t>(end - buffer_.get());
-        if (size > 0)
-            take_(std::string_view(buffer_.get(), size));
+        Buffer& buffer = buffers_[next_];
+        const auto size = static_cast<std::size_t>(end - buffer.bytes.get());
+        if (size == 0)
+            return;
+        next_ = (next_ + 1) % buffers_.size();
+        take_(std::string_view(buffer.bytes.get(), size));
     }
 
 private:
+    struct Buffer {
+        LargeBytes bytes;
+        std::size_t capacity = 0;
+    };
     const AttachmentData::PieceReader& take_;
-    LargeBytes buffer_;
-    std::size_t capacity_ = 0;
+    std::vector<Buffer> buffers_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -89,14 +106,14 @@ void AttachmentData::Write(std::string_view bytes)
 
 void AttachmentData::SaveToFile(const std::string& fileName) const { WriteFile(fileName, Bytes()); }
 
-void AttachmentData::ReadPieces(const PieceReader& take) const
+void AttachmentData::ReadPieces(const PieceReader& take, std::size_t buffers) const
 {
     if (!deferred_) {
         if (stream_.Size() > 0)
             take(stream_.Bytes());
         return;
     }
-    PieceSink sink(take);
+    PieceSink sink(take, buffers);
     DecodeBody(encoding_, lines_, sink);
 }
 

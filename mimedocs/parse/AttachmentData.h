@@ -48,8 +48,12 @@ public:
     void SaveToFile(const std::string& fileName) const;
 
     // The bytes in order, to `take`: kept bytes as one piece, deferred ones decoded a piece
-    // of about kPiece at a time into one buffer and not kept. No empty piece is handed on.
-    void ReadPieces(const PieceReader& take) const;
+    // of about kPiece at a time and not kept. No empty piece is handed on. The pieces are
+    // decoded into `buffers` buffers in turn, so a piece stays as it is until `buffers - 1`
+    // more have been handed on (for a reader that works on it on another thread meanwhile).
+    // With more than one, `take` is last given an empty piece, also when the decoding fails,
+    // and returns from it only once it is done with every piece: the buffers go after it.
+    void ReadPieces(const PieceReader& take, std::size_t buffers = 1) const;
 
 private:
     mutable MemoryStream stream_;

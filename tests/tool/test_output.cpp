@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AttachmentDigest.h"
+#include "Encoders.h"
 #include "Json.h"
 #include "OutputTarget.h"
 #include "Sha256.h"
@@ -107,6 +109,36 @@ TEST(Sha256, KnownDigests)
         EXPECT_EQ(Sha256Hex(c.given), c.shown) << c.given.size() << " bytes";
     EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// An attachment's size and digest from its pieces, on one thread or two: the same as the
+// digest of its bytes whole, for kept bytes, a small deferred content, and deferred ones
+// large enough to be hashed beside their decoding (many pieces; one line of many
+// mebibytes, a piece of its own).
+TEST(Sha256, AttachmentDigestEqualsTheDigestOfItsBytes)
+{
+    const std::string bytes = testsupport::RandomBytes(std::size_t{20} << 20, 5);
+    const std::vector<std::string> lines = testsupport::Base64Lines(bytes);
+    const std::string oneLine = testsupport::EncodeBase64(bytes);
+    const std::vector<std::string_view> manyViews(lines.begin(), lines.end());
+    const std::vector<std::string_view> oneView = {oneLine};
+    const std::vector<std::string_view> smallView = {"c21hbGw="};
+    const std::string expected = Sha256Hex(bytes);
+    for (const auto* views : {&manyViews, &oneView, &smallView}) {
+        mimedocs::AttachmentData data;
+        data.Defer(mimedocs::encBase64, *views);
+        const std::string whole(data.Bytes());
+        mimedocs::AttachmentData deferred;
+        deferred.Defer(mimedocs::encBase64, *views);
+        for (const mimedocs::AttachmentData* read : {&deferred, &data}) {
+            const AttachmentDigest digest = DigestAttachment(*read);
+            EXPECT_EQ(digest.size, whole.size()) << views->size() << " lines";
+            EXPECT_EQ(digest.sha256, Sha256Hex(whole)) << views->size() << " lines";
+        }
+        if (views != &smallView) {
+            EXPECT_EQ(Sha256Hex(whole), expected);
+        }
+    }
 }
 
 // The output fuzz target's own checks: its JSON checker tells JSON from what is not, and the

@@ -1,0 +1,118 @@
+#include "AttachmentDigest.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "Sha256.h"
+
+namespace mimedump {
+
+namespace {
+
+// Below this the hand-overs and the thread cost more than the decoding they overlap.
+constexpr std::size_t kThreadedDigest = std::size_t{8} << 20;
+
+// Pieces hashed on a thread of their own, in the order they are put. Put returns once every
+// piece but the last one put is hashed, so a reader of two buffers may decode into the other;
+// an empty piece, the end, returns once all are.
+class DigestThread {
+public:
+    DigestThread() : worker_([this] { Run(); }) {}
+    ~DigestThread()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    DigestThread(const DigestThread&) = delete;
+    DigestThread& operator=(const DigestThread&) = delete;
+
+    void Put(std::string_view piece)
+    {
+        std::unique_lock lock(mutex_);
+        if (!piece.empty()) {
+            queue_.push_back(piece);
+            ++put_;
+            changed_.notify_all();
+        }
+        const std::size_t left = piece.empty() ? 0 : 1;
+        changed_.wait(lock, [this, left] { return hashed_ + left >= put_ || failure_; });
+    }
+
+    // The digest of every piece put, once the end was put; raises what hashing raised.
+    std::string Finish()
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return digest_.FinishHex();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+            if (queue_.empty() || failure_)
+                return;
+            const std::string_view piece = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            try {
+                digest_.Update(piece);
+            } catch (...) {
+                lock.lock();
+                failure_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+            lock.lock();
+            ++hashed_;
+            changed_.notify_all();
+        }
+    }
+
+    Sha256 digest_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string_view> queue_;
+    std::size_t put_ = 0, hashed_ = 0;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::thread worker_;
+};
+
+}  // namespace
+
+AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
+{
+    AttachmentDigest result;
+    if (!data.Deferred() || data.SizeBound() < kThreadedDigest) {
+        Sha256 digest;
+        data.ReadPieces([&](std::string_view piece) {
+            digest.Update(piece);
+            result.size += piece.size();
+        });
+        result.sha256 = digest.FinishHex();
+        return result;
+    }
+    DigestThread digest;
+    data.ReadPieces(
+        [&](std::string_view piece) {
+            digest.Put(piece);
+            result.size += piece.size();
+        },
+        2);
+    result.sha256 = digest.Finish();
+    return result;
+}
+
+}  // namespace mimedump
