@@ -16,7 +16,10 @@
 //                                truncates it while it is read;
 //   MIMEVIEW_FAULT_TRUNCATE_MAPPED_ON_WRITE=N  the last regular file mapped read-only is cut
 //                                to N bytes at the first write to a regular file, as when it
-//                                is truncated while the bytes decoded from it are written.
+//                                is truncated while the bytes decoded from it are written;
+//   MIMEVIEW_FAULT_VANISH=TEXT   opening a file for reading whose path holds TEXT fails with
+//                                ENOENT, as when a mail client moves a Maildir message
+//                                away between the listing of its folder and its read.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -64,6 +67,12 @@ int OpenAt(const char* name, int dirfd, const char* path, int flags, va_list arg
         mode = static_cast<mode_t>(va_arg(args, int));
     if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("MIMEVIEW_FAULT_NO_TMPFILE") != nullptr) {
         errno = EOPNOTSUPP;
+        return -1;
+    }
+    const char* vanished = std::getenv("MIMEVIEW_FAULT_VANISH");
+    if (vanished != nullptr && *vanished != '\0' && (flags & O_ACCMODE) == O_RDONLY &&
+        (flags & (O_DIRECTORY | O_PATH)) == 0 && std::strstr(path, vanished) != nullptr) {
+        errno = ENOENT;
         return -1;
     }
     using OpenAtFunction = int (*)(int, const char*, int, ...);

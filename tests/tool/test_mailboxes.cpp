@@ -153,6 +153,48 @@ TEST(MimedumpMailbox, MaildirMessagesAreNamedByTheirFileInNameOrder)
                   messages[2]));
 }
 
+// A Maildir file that vanishes between the folder's listing and its read (the file faults
+// make it so) is named and skipped, in every mode and with any job count; a Maildir's
+// messages are named by their file, as in JSON.
+TEST(MimedumpMailbox, AMaildirFileThatVanishesIsNamedAndSkipped)
+{
+    TempDir dir;
+    const Strings messages = ArchiveMessages(dir);
+    for (const char* folder : {"cur", "new", "tmp"})
+        fs::create_directories(dir.File(std::string("Maildir/") + folder));
+    const Strings names = {"cur/1764490360.M1P7.host:2,RS", "cur/1764499198.M2P8.host:2,S",
+                           "new/1764576310.M3P9.host"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        fs::copy_file(messages[i], dir.File("Maildir/" + names[i]));
+    const std::string box = dir.File("Maildir");
+    const ChildOptions vanish = testsupport::WithFault("MIMEVIEW_FAULT_VANISH=M2P8");
+    const std::string error = box + ": message " + names[1] + ": " +
+                              std::string(testsupport::kOpenError) + box + "/" + names[1] + "\n";
+    for (const char* jobs : {"1", "3"}) {
+        ChildRun run = RunMimedump({"--jobs", jobs, "--json", box}, vanish);
+        EXPECT_EQ(run.status, 1) << jobs;
+        EXPECT_EQ(run.err, error) << jobs;
+        std::string json;
+        for (const std::size_t i : {0, 2})
+            json += Named("\"file\": \"" + box + "\", \"message\": \"" + names[i] + "\", ",
+                          messages[i]);
+        EXPECT_EQ(run.out, json) << jobs;
+
+        run = RunMimedump({"--jobs", jobs, box}, vanish);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, error);
+        EXPECT_EQ(run.out, "==> " + box + ": message " + names[0] + " <==\n" +
+                               Alone({}, messages[0]) + "\n==> " + box + ": message " + names[2] +
+                               " <==\n" + Alone({}, messages[2]));
+
+        TempDir out;
+        run = RunMimedump({"--jobs", jobs, "--extract", out.Path(), box}, vanish);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, error);
+        EXPECT_TRUE(Tree(out.Path()).empty());
+    }
+}
+
 // Each message's attachments go into a folder named by its number, inside the mailbox's.
 TEST(MimedumpMailbox, ExtractWritesEachMessageIntoItsNumberedFolder)
 {

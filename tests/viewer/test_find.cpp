@@ -142,7 +142,7 @@ void FindTest::newMessageIsSearchedAgain()
     h.form.FindEdit->setText(QStringLiteral("summary"));
     QCOMPARE(h.form.FindCount->text(), QStringLiteral("Not found"));
     h.Open(DataFile("second.eml"));
-    QVERIFY(!Found(h.form.Memo2) == 0);
+    QVERIFY(Found(h.form.Memo2) > 0);
     QCOMPARE(
         h.form.FindCount->text().endsWith(
             QStringLiteral(" of ") + QString::number(Found(h.form.Memo1) + Found(h.form.Memo2))),

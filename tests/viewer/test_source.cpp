@@ -112,8 +112,7 @@ void SourceTest::ctrlUWhereverTheFocusIs()
     ClaimsCtrlU x11;
     h.form.FindEdit->installEventFilter(&x11);
     h.Open(DataFile("report.eml"));
-    h.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.form));
+    QVERIFY(h.Activate());
     QTest::keyClick(&h.form, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(h.form.FindEdit, QStringLiteral("carl"));
     for (QWidget* focus : std::initializer_list<QWidget*>{h.form.FindEdit, h.form.Memo1,
