@@ -151,6 +151,12 @@ TEST(MimedumpMailbox, MaildirMessagesAreNamedByTheirFileInNameOrder)
                   messages[1]) +
             Named("\"file\": \"" + box + "\", \"message\": \"new/1764576310.M3P9.host\", ",
                   messages[2]));
+    // Extracted into folders by number, as names with ":" are not valid everywhere.
+    TempDir out;
+    const ChildRun extract = RunMimedump({"--extract", out.Path(), box});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(Tree(out.Path()),
+              (std::map<std::string, std::string>{{"Maildir/2/minutes.pdf", kMinutesPdf}}));
 }
 
 // A Maildir file that vanishes between the folder's listing and its read (the file faults
@@ -207,6 +213,17 @@ TEST(MimedumpMailbox, ExtractWritesEachMessageIntoItsNumberedFolder)
     // A message without attachments gets no folder.
     for (const char* number : {"1", "3"})
         EXPECT_FALSE(fs::exists(alone.File("mailbox-list-archive.mbox/") + number));
+
+    // A link where the mailbox's folder would be fails the mailbox; nothing goes through it.
+    TempDir linked;
+    fs::create_directory(linked.File("elsewhere"));
+    fs::create_directory(linked.File("out"));
+    fs::create_directory_symlink("../elsewhere", linked.File("out/mailbox-list-archive.mbox"));
+    run = RunMimedump({"--extract", linked.File("out"), kArchive});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kArchive + ": " + std::string(kCreateError) +
+                           linked.File("out/mailbox-list-archive.mbox") + "\n");
+    EXPECT_TRUE(fs::is_empty(linked.File("elsewhere")));
 
     TempDir several;
     run = RunMimedump({"--extract", several.Path(), march, kArchive});
