@@ -1,5 +1,6 @@
 #include "classlib/MappedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -121,6 +122,21 @@ LargeBytes MapReadOnly(int fd, std::size_t size)
     slot->size.store(size, std::memory_order_release);
     slot->start.store(reinterpret_cast<std::uintptr_t>(map), std::memory_order_release);
     return LargeBytes(static_cast<char*>(map), LargeBytesDeleter(size, Unmap));
+}
+
+void ReleaseMappedPages(const char* begin, const char* end) noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    const Slot* const slot = SlotOf(first);
+    if (slot == nullptr || end <= begin)
+        return;
+    const std::uintptr_t start = slot->start.load();
+    const std::uintptr_t stop =
+        std::min(reinterpret_cast<std::uintptr_t>(end), start + slot->size.load());
+    const std::uintptr_t from = (first + g_pageSize - 1) & ~(g_pageSize - 1);
+    const std::uintptr_t to = stop & ~(g_pageSize - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 bool MappingIntact(const char* data)

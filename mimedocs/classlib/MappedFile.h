@@ -27,6 +27,11 @@ inline constexpr std::size_t kMapMinimum = std::size_t{256} << 10;
 // when the file cannot be mapped (the caller reads it instead).
 LargeBytes MapReadOnly(int fd, std::size_t size);
 
+// Gives back the whole pages of [begin, end) that lie in a mapping made by MapReadOnly, for a
+// reader done with them for now (text decoded out of it): read again, they come back from
+// the file. Other memory is left alone.
+void ReleaseMappedPages(const char* begin, const char* end) noexcept;
+
 // False once the file behind the mapping that holds `data` is shorter than the mapping, or a
 // read of the mapping found it so; true for memory that is not such a mapping.
 bool MappingIntact(const char* data);

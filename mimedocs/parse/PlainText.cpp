@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classlib/MappedFile.h"
 #include "parse/EntityParser.h"
 
 namespace mimedocs {
@@ -103,6 +104,36 @@ std::string Converted(std::string_view text, const Charset& charset)
     return out;
 }
 
+namespace {
+
+// Source lines decoded into text at a time; a mapped message gives back the pages of each run
+// once it is decoded, so that its text and its decoded text are not in memory whole together.
+constexpr std::size_t kReleaseRun = std::size_t{8} << 20;
+
+void DecodeText(TransferEncoding encoding, Lines lines, std::string& text, BodyDecodeState& state)
+{
+    StringSink sink(text);
+    sink.Expect(DecodedBodyBound(encoding, lines));
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t end = i, chars = 0;
+        while (end < lines.size() && chars < kReleaseRun)
+            chars += lines[end++].size();
+        const Lines run = lines.subspan(i, end - i);
+        DecodeBody(encoding, run, sink, state);
+        // An empty line may be a view of no text at all.
+        std::size_t first = 0, last = run.size();
+        while (first < last && run[first].empty())
+            ++first;
+        while (last > first && run[last - 1].empty())
+            --last;
+        if (first < last)
+            ReleaseMappedPages(run[first].data(), run[last - 1].data() + run[last - 1].size());
+        i = end;
+    }
+}
+
+}  // namespace
+
 // Text for Body, converted from its charset to UTF-8 (the files cut out of it are not). A
 // base64 or quoted-printable entity gives one entry for each run of its decoded text, with
 // its CR LF line breaks; other text gives one entry per line. Each file cut out leaves a
@@ -141,8 +172,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
             notes[k] = AddEmbeddedFile(piece.name, lines);
             continue;
         }
-        StringSink sink(decoded.emplace_back());
-        DecodeBody(encoding, lines, sink, state);
+        DecodeText(encoding, lines, decoded.emplace_back(), state);
     }
     const bool convert = DecodedTextConverts(charset, decoded);
     auto text = decoded.begin();

@@ -413,3 +413,38 @@ TEST(Mimedump, MappedFileTruncatedWhileAnAttachmentIsWrittenIsAnError)
             << "cut to " << length;
     }
 }
+
+// Decoded text of a mapped file gives the pages it was decoded from back as it goes: the
+// text, and an attachment decoded from pages after it, show as from a file read whole.
+TEST(Mimedump, MappedTextPagesGivenBackShowAsRead)
+{
+    TempDir temp;
+    std::string message =
+        "From: a@example.org\r\nSubject: text\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    for (const auto& line :
+         testsupport::QuotedPrintableLines(testsupport::RandomText(std::size_t{12} << 20, 4)))
+        message += line + "\r\n";
+    message +=
+        "--b\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (const auto& line : testsupport::Base64Lines(testsupport::RandomBytes(1 << 20, 5)))
+        message += line + "\r\n";
+    message += "--b--\r\n";
+    const std::string file = temp.File("text.eml");
+    WriteFile(file, message);
+    testsupport::ChildOptions input;
+    input.input = message;
+    for (const std::string mode : {"", "--json"}) {
+        std::vector<std::string> args;
+        if (!mode.empty())
+            args.push_back(mode);
+        args.push_back(file);
+        const Result mapped = RunMimedump(args);
+        args.back() = "-";
+        EXPECT_EQ(mapped.status, 0) << mode;
+        EXPECT_TRUE(mapped.out == RunMimedump(args, input).out) << mode;
+    }
+}
