@@ -50,6 +50,11 @@ inline constexpr int kZoomStep = 10;
 inline constexpr int kZoomMin = 50;
 inline constexpr int kZoomMax = 400;
 
+// The format that marks a drag out of the list with the id of the process it came from:
+// dropped back on one of that process's windows, it is not opened (an attachment dragged a
+// little way would replace the message shown).
+inline constexpr char kOwnDragFormat[] = "application/x-mimeview-drag-source";
+
 // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 class TForm1 : public QWidget {
     Q_OBJECT

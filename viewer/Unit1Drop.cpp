@@ -1,4 +1,5 @@
 // A message file dropped on the window, or on one of its text boxes, opens there.
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -12,11 +13,13 @@ namespace viewer {
 namespace {
 
 // The first local file a drag carries, as the bytes the file system names it by (empty when
-// it carries none). The URL's percent-escapes are the file name's own bytes, which need not
-// be UTF-8: decoded to a QString they would be lost.
+// it carries none, or comes from this process's own list). The URL's percent-escapes are the file
+// name's own bytes, which need not be UTF-8: decoded to a QString they would be lost.
 std::string DraggedFile(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls())
+    if (data == nullptr || !data->hasUrls() ||
+        data->data(QString::fromLatin1(kOwnDragFormat)) ==
+            QByteArray::number(QCoreApplication::applicationPid()))
         return {};
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile())

@@ -67,6 +67,8 @@ QMimeData* TForm1::NewDragData(int row)
             mimedocs::ExtractedFileName(attachment.FileName, row), attachment.Data.Bytes()));
         data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(FromFileSystemName(written))});
+        data->setData(QString::fromLatin1(kOwnDragFormat),
+                      QByteArray::number(QCoreApplication::applicationPid()));
     });
     return data;
 }

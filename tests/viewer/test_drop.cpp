@@ -165,6 +165,28 @@ void DropTest::dragOutGivesTheSavedFile()
     }
     QVERIFY(paths.at(0) != paths.at(1));
 
+    // Dropped back on the window or a box, as when a drag out goes only a little way, the
+    // attachment is not opened as a message; from another process's list it would be.
+    const std::unique_ptr<QMimeData> own(h.form.NewDragData(0));
+    for (QWidget* target : std::initializer_list<QWidget*>{&h.form, h.form.Memo1->viewport(),
+                                                           h.form.Memo2->viewport()}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, own.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(QPoint(10, 10), Qt::CopyAction, own.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(!drop.isAccepted());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(h.form.Memo2->toPlainText(), kReportBody);
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("Form1 — report.eml"));
+    QMimeData other;
+    other.setUrls(own->urls());
+    other.setData(QStringLiteral("application/x-mimeview-drag-source"), QByteArray("1"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, {});
+    QApplication::sendEvent(&h.form, &enter);
+    QVERIFY(enter.isAccepted());
+
     const QString script = temporary.filePath(QStringLiteral("script.eml"));
     QVERIFY(WriteBytes(script,
                        "Subject: setup\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
