@@ -156,6 +156,8 @@ private:
     bool IsClusterStart(int row, qsizetype position) const;
     void SetCaret(qsizetype cursor, qsizetype anchor);
     void MoveCursor(qsizetype position, bool keepAnchor);
+    // A caret and anchor the user chose: the caret shown and blinking, a column forgotten.
+    void PlaceCaret(qsizetype cursor, qsizetype anchor);
     void MoveVisually(bool right, bool keepAnchor);
     void MoveRows(int rows, bool keepAnchor);
     void EnsureCursorVisible();

@@ -173,19 +173,19 @@ void TextView::setCursorPosition(qsizetype position, bool keepAnchor)
 
 void TextView::setSelection(qsizetype anchor, qsizetype cursor)
 {
-    EnsureLayout();
-    SetCaret(std::clamp<qsizetype>(cursor, 0, text_.size()),
-             std::clamp<qsizetype>(anchor, 0, text_.size()));
-    preferredX_ = -1;
-    typing_ = false;
-    EnsureCursorVisible();
-    RestartBlink();
+    PlaceCaret(std::clamp<qsizetype>(cursor, 0, text_.size()),
+               std::clamp<qsizetype>(anchor, 0, text_.size()));
 }
 
 void TextView::MoveCursor(qsizetype position, bool keepAnchor)
 {
+    PlaceCaret(position, keepAnchor ? anchor_ : position);
+}
+
+void TextView::PlaceCaret(qsizetype cursor, qsizetype anchor)
+{
     EnsureLayout();
-    SetCaret(position, keepAnchor ? anchor_ : position);
+    SetCaret(cursor, anchor);
     preferredX_ = -1;
     typing_ = false;
     EnsureCursorVisible();

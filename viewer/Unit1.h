@@ -159,7 +159,8 @@ private:
     // under that name; a file that was not read leaves the document and the controls as they
     // were.
     void LoadAndShow(const std::string& fileName, const std::function<void()>& load);
-    void ShowDocument();
+    // The document's views in the controls, and the window titled by `fileName`.
+    void ShowDocument(const std::string& fileName);
     // Unit1Find.cpp
     void AddFindBar();
     void PlaceFindBar();

@@ -59,12 +59,10 @@ void TForm1::LoadAndShow(const std::string& fileName, const std::function<void()
     } catch (...) {
         // The parse failed part-way: the controls show what the document now holds, so the
         // list never offers attachments whose records are gone.
-        ShowDocument();
-        setWindowTitle(WindowTitle(fileName));
+        ShowDocument(fileName);
         throw;
     }
-    ShowDocument();
-    setWindowTitle(WindowTitle(fileName));
+    ShowDocument(fileName);
 }
 
 void TForm1::OpenMessageText(std::string text, const std::string& name)
@@ -74,17 +72,15 @@ void TForm1::OpenMessageText(std::string text, const std::string& name)
         try {
             MimeDoc1.Source().SetText(std::move(text));
         } catch (...) {
-            ShowDocument();
-            setWindowTitle(WindowTitle(name));
+            ShowDocument(name);
             throw;
         }
-        ShowDocument();
-        setWindowTitle(WindowTitle(name));
+        ShowDocument(name);
         CloseMailbox();
     });
 }
 
-void TForm1::ShowDocument()
+void TForm1::ShowDocument(const std::string& fileName)
 {
     Memo1->setPlainText(DisplayLines(MimeDoc1.Header().Lines()));
     Memo2->setPlainText(DisplayLines(MimeDoc1.Body().Lines()));
@@ -100,6 +96,7 @@ void TForm1::ShowDocument()
     FindText();
     // A new message: the sizes follow its content again.
     FitToContent();
+    setWindowTitle(WindowTitle(fileName));
 }
 
 }  // namespace viewer
