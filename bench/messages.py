@@ -15,6 +15,10 @@ usage: messages.py OUTDIR [NAME...]
   long-line.eml         one text line of 20 MB, words and spaces
   long-token.eml        one line of 20 MB without a space (hexadecimal digits)
   bare-cr.eml           a body of 20 MB of CR bytes alone (20 million empty lines)
+  bare-lf.eml           the same of LF bytes
+  empty-crlf.eml        a body of 20 MB of empty CR LF lines (10 million)
+  uu-lines.eml          a 7bit text/plain body of 20 MB of uuencoded lines, a file inside it
+  tiny-parts.eml        multipart/mixed: 200,000 text parts of one short line each
   short-lines.eml       one million short lines
   many-attachments.eml  100,000 base64 attachments of 32 bytes each
   mixed-rtl-line.eml    one line of 20 MB, Hebrew, Arabic and Latin words, pointed and not
@@ -38,8 +42,8 @@ import sys
 MiB = 1 << 20
 CRLF = b"\r\n"
 CORPUS = ["big-base64.eml", "big-qp.eml", "big-uu.eml", "many-parts.eml", "nested.eml"]
-HUGE_BODIES = ["long-line.eml", "long-token.eml", "bare-cr.eml", "short-lines.eml",
-               "many-attachments.eml", "mixed-rtl-line.eml", "emoji.eml", "combining.eml"]
+HUGE_BODIES = ["long-line.eml", "long-token.eml", "bare-cr.eml", "bare-lf.eml", "empty-crlf.eml",
+               "uu-lines.eml", "tiny-parts.eml", "short-lines.eml", "many-attachments.eml", "mixed-rtl-line.eml", "emoji.eml", "combining.eml"]
 HEAD = [b"From: Bench Sender <sender@example.org>", b"To: Bench Receiver <receiver@example.net>",
         b"Date: Mon, 02 Jan 2006 15:04:05 +0100", b"MIME-Version: 1.0"]
 WORDS = ("the of and to in is that it was for on are with as message letter attachment mailbox "
@@ -219,6 +223,13 @@ def write_nested(f, folder, depth=30):
 def write_huge_body(f, shape):
     size = 20 * 1000 * 1000
     head = HEAD + [b"Subject: huge body: " + shape.encode()]
+    if shape == "tiny-parts":
+        boundary = b"=_bench_tiny_parts"
+        f.write(lines(*head, b'Content-Type: multipart/mixed; boundary="' + boundary + b'"', b""))
+        f.write(b"".join(lines(b"--" + boundary, b"Content-Type: text/plain", b"", b"part %06d" % i)
+                         for i in range(200000)))
+        f.write(lines(b"--" + boundary + b"--"))
+        return
     if shape == "many-attachments":
         boundary = b"=_bench_many_attachments"
         f.write(lines(*head, b'Content-Type: multipart/mixed; boundary="' + boundary + b'"', b"",
@@ -238,6 +249,16 @@ def write_huge_body(f, shape):
         f.write(random_bytes("long-token", size // 2).hex().encode() + CRLF)
     elif shape == "bare-cr":
         f.write(b"\r" * size)
+    elif shape == "bare-lf":
+        f.write(b"\n" * size)
+    elif shape == "empty-crlf":
+        f.write(CRLF * (size // 2))
+    elif shape == "uu-lines":
+        data = random_bytes("uu-lines", size * 45 // 63)
+        f.write(lines(b"begin 644 data.bin"))
+        f.write(b"".join(binascii.b2a_uu(data[i:i + 45], backtick=True)[:-1] + CRLF
+                         for i in range(0, len(data), 45)))
+        f.write(lines(b"`", b"end"))
     elif shape == "short-lines":
         f.write(b"".join(b"line %07d of the body" % i + CRLF for i in range(1000000)))
     elif shape == "mixed-rtl-line":

@@ -71,17 +71,31 @@ void AppendDisplayEntry(std::string& out, std::string_view entry)
     }
 }
 
-std::string DisplayLines(Lines entries)
+namespace {
+
+template <class Entries>
+std::string JoinedForDisplay(const Entries& entries)
 {
+    std::size_t total = entries.size();
+    for (const std::string_view entry : entries)
+        total += entry.size();
     std::string out;
-    out.reserve(TotalSize(entries) + entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
+    out.reserve(total);
+    bool first = true;
+    for (const std::string_view entry : entries) {
+        if (!first)
             out += '\n';
-        AppendDisplayEntry(out, entries[i]);
+        first = false;
+        AppendDisplayEntry(out, entry);
     }
     return out;
 }
+
+}  // namespace
+
+std::string DisplayLines(Lines entries) { return JoinedForDisplay(entries); }
+
+std::string DisplayLines(const StringList::Entries& entries) { return JoinedForDisplay(entries); }
 
 void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds)
 {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "decoders/TextShape.h"  // IsUtf8, the one UTF-8 check
+#include "classlib/StringList.h"
 #include "decoders/Lines.h"
 
 namespace mimedocs {
@@ -26,6 +27,7 @@ void AppendDisplayEntry(std::string& out, std::string_view entry);
 
 // The entries one per line (LF between them), each shown by AppendDisplayEntry.
 std::string DisplayLines(Lines entries);
+std::string DisplayLines(const StringList::Entries& entries);
 
 // What a printed text may keep of its line structure.
 enum class LineEnds {

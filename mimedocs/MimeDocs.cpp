@@ -54,7 +54,7 @@ void TMimeDoc::ParseSource()
     header_.Clear();
     body_.Clear();
     ClearAttachments();
-    Parse(source_.Lines(), *this);
+    Parse(source_.AsOneRun(), *this);
 }
 
 }  // namespace mimedocs

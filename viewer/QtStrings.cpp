@@ -23,4 +23,9 @@ QString FromUtf8(std::string_view text)
 
 QString DisplayLines(mimedocs::Lines entries) { return FromUtf8(mimedocs::DisplayLines(entries)); }
 
+QString DisplayLines(const mimedocs::StringList::Entries& entries)
+{
+    return FromUtf8(mimedocs::DisplayLines(entries));
+}
+
 }  // namespace viewer

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "classlib/StringList.h"
 #include "decoders/Lines.h"
 
 namespace viewer {
@@ -22,5 +23,6 @@ QString FromUtf8(std::string_view text);
 
 // Texts of the message, shown by the display rule and converted to QString once.
 QString DisplayLines(mimedocs::Lines entries);
+QString DisplayLines(const mimedocs::StringList::Entries& entries);
 
 }  // namespace viewer

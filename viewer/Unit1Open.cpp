@@ -82,13 +82,13 @@ void TForm1::OpenMessageText(std::string text, const std::string& name)
 
 void TForm1::ShowDocument(const std::string& fileName)
 {
-    Memo1->setPlainText(DisplayLines(MimeDoc1.Header().Lines()));
-    Memo2->setPlainText(DisplayLines(MimeDoc1.Body().Lines()));
+    Memo1->setPlainText(viewer::DisplayLines(MimeDoc1.Header().Lines()));
+    Memo2->setPlainText(viewer::DisplayLines(MimeDoc1.Body().Lines()));
     QStringList names;
     const auto entries = MimeDoc1.Attachments().Lines();
     names.reserve(static_cast<qsizetype>(entries.size()));
     for (const auto& entry : entries)
-        names.append(DisplayLines(mimedocs::Lines(&entry, 1)));
+        names.append(viewer::DisplayLines(mimedocs::Lines(&entry, 1)));
     ListBox1->clear();
     ListBox1->addItems(names);
     // The new texts' links, and the find bar's text searched again.

@@ -10,7 +10,7 @@ void TForm1::ViewSource()
     RunCommand([this] {
         const WaitCursor wait;
         auto* window =
-            new SourceWindow(DisplayLines(MimeDoc1.Source().Lines()), Memo2->font(), this);
+            new SourceWindow(viewer::DisplayLines(MimeDoc1.Source().Lines()), Memo2->font(), this);
         window->setWindowTitle(windowTitle() + QStringLiteral(" \u2014 ") + tr("Source"));
         window->show();
     });

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include "classlib/HugePages.h"
+#include "classlib/Lines.h"
 
 namespace mimedocs {
 
@@ -68,15 +69,17 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t size);
 // descriptor at once.
 bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset);
 
-// The lines of a text: views into it, cut at CR, LF or CR LF, the line ends left out. A line
-// end at the very end of the text adds no empty line.
+// Views of a list's own entries.
 using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
 
-// A text file read whole, in one block, and its lines, which point into that block.
+// A text file read whole, in one block, and its lines: where each starts in that block, and
+// read through `lines`, cut at CR, LF or CR LF, the line ends left out. A line end at the very
+// end of the text adds no empty line.
 struct TextFile {
     LargeBytes bytes;
     std::size_t size = 0;  // the text's length
-    LineViews lines;
+    LineTable starts;
+    Lines lines;  // over `bytes` and `starts`, whose buffers a move keeps
 
     std::string_view Text() const { return {bytes.get(), size}; }
 };
@@ -102,8 +105,8 @@ TextFile ReadTextFile(int fd, const std::string& name, bool split = true,
 // Other files are read as ReadTextFile reads them.
 TextFile MapTextFile(const std::string& fileName);
 
-// The lines of a text in memory, split as a file's are.
-LineViews SplitLines(std::string_view text);
+// The lines of a text in memory, split as a file's are; LineTable::Of(text) reads them.
+LineTable SplitLines(std::string_view text);
 
 // Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, and so
 // raise EWriteError like a full disk, instead of killing the program with SIGXFSZ half-way

@@ -43,7 +43,12 @@ void StringList::CheckIndex(int index) const
 std::string_view StringList::Get(int index) const
 {
     CheckIndex(index);
-    return texts_[static_cast<std::size_t>(index)];
+    const auto i = static_cast<std::size_t>(index);
+    if (runs_.empty())
+        return texts_[i];
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                      [](std::size_t at, const Run& r) { return at < r.end; });
+    return run->lines[i - (run->end - run->lines.size())];
 }
 
 TObject* StringList::Objects(int index) const
@@ -92,7 +97,9 @@ void StringList::Forget(std::string_view text)
         return;
     std::deque<std::string> old;
     old.swap(blocks_);
-    const LargeBytes oldLoaded = std::move(loaded_);
+    const auto oldLoaded = std::move(loaded_);
+    const auto oldKept = std::move(kept_);
+    kept_.clear();
     liveBytes_ = 0;
     deadBytes_ = 0;
     for (auto& t : texts_)
@@ -114,6 +121,7 @@ void StringList::EndUpdate()
 void StringList::Put(int index, std::string_view text)
 {
     CheckIndex(index);
+    Flatten();
     auto& slot = texts_[static_cast<std::size_t>(index)];
     const std::string_view old = slot;
     slot = Store(text);
@@ -124,17 +132,89 @@ void StringList::Put(int index, std::string_view text)
 void StringList::Expect(std::size_t count)
 {
     // Growth keeps doubling, so that many small expectations cost no more than adding.
-    if (texts_.capacity() - texts_.size() < count)
+    if (texts_.capacity() - texts_.size() < count) {
         texts_.reserve(std::max(texts_.size() + count, 2 * texts_.capacity()));
+        RebaseOwnRuns();
+    }
+}
+
+void StringList::AppendOwn(std::string_view stored)
+{
+    const std::string_view* const was = texts_.data();
+    texts_.push_back(stored);
+    if (runs_.empty())
+        return;
+    if (texts_.data() != was)
+        RebaseOwnRuns();
+    Run& last = runs_.back();
+    const std::size_t at = texts_.size() - 1;
+    if (last.own != kNotOwn && last.own + last.lines.size() == at) {
+        last.lines = mimedocs::Lines(texts_.data() + last.own, last.lines.size() + 1);
+        ++last.end;
+    } else {
+        runs_.push_back({mimedocs::Lines(texts_.data() + at, 1), last.end + 1, at});
+    }
+}
+
+void StringList::RebaseOwnRuns()
+{
+    for (Run& run : runs_)
+        if (run.own != kNotOwn)
+            run.lines = mimedocs::Lines(texts_.data() + run.own, run.lines.size());
+}
+
+void StringList::Flatten()
+{
+    if (runs_.empty())
+        return;
+    LineViews all;
+    all.reserve(Size());
+    for (const Run& run : runs_)
+        all.insert(all.end(), run.lines.begin(), run.lines.end());
+    texts_ = std::move(all);
+    runs_.clear();
+}
+
+void StringList::AddRun(mimedocs::Lines run, std::shared_ptr<const LineStore> store)
+{
+    // A record of a run costs what a few views do.
+    constexpr std::size_t kShortRun = 4;
+    if (store == nullptr || run.size() < kShortRun) {
+        Expect(run.size());
+        for (const std::string_view line : run)
+            AppendOwn(Store(line));
+    } else {
+            if (runs_.empty() && !texts_.empty())
+            runs_.push_back({mimedocs::Lines(texts_), texts_.size(), 0});
+        runs_.push_back({run, Size() + run.size(), kNotOwn});
+        if (kept_.empty() || kept_.back() != store)
+            kept_.push_back(std::move(store));
+    }
+    Changed();
+}
+
+mimedocs::Lines StringList::AsOneRun()
+{
+    if (runs_.size() == 1)
+        return runs_.front().lines;
+    Flatten();
+    return mimedocs::Lines(texts_);
+}
+
+std::shared_ptr<const LineStore> StringList::SharedLines() const
+{
+    if (runs_.size() == 1 && runs_.front().own == kNotOwn)
+        return loaded_;
+    return nullptr;
 }
 
 int StringList::Add(std::string_view text) { return AddObject(text, nullptr); }
 
 int StringList::AddObject(std::string_view text, TObject* object)
 {
-    texts_.push_back(Store(text));
+    AppendOwn(Store(text));
     if (object != nullptr) {
-        objects_.resize(texts_.size() - 1);
+        objects_.resize(Size() - 1);
         objects_.push_back(object);
     }
     Changed();
@@ -143,7 +223,7 @@ int StringList::AddObject(std::string_view text, TObject* object)
 
 int StringList::AddOwned(std::string&& text)
 {
-    texts_.push_back(Adopt(std::move(text)));
+    AppendOwn(Adopt(std::move(text)));
     Changed();
     return Count() - 1;
 }
@@ -151,6 +231,7 @@ int StringList::AddOwned(std::string&& text)
 void StringList::Delete(int index)
 {
     CheckIndex(index);
+    Flatten();
     const std::string_view old = texts_[static_cast<std::size_t>(index)];
     texts_.erase(texts_.begin() + index);
     if (static_cast<std::size_t>(index) < objects_.size())
@@ -161,12 +242,14 @@ void StringList::Delete(int index)
 
 void StringList::Clear()
 {
-    if (texts_.empty())
+    if (Empty())
         return;
     texts_.clear();
+    runs_.clear();
     objects_.clear();
     blocks_.clear();
     loaded_.reset();
+    kept_.clear();
     liveBytes_ = 0;
     deadBytes_ = 0;
     Changed();
@@ -182,21 +265,21 @@ void StringList::Assign(const StringList& other)
     InUpdateBracket(*this, [&] {
         Clear();
         std::size_t total = 0;
-        for (auto t : other.texts_)
+        for (const std::string_view t : other.Lines())
             total += t.size();
         // One block for all of the other list's text.
         std::string all;
         all.reserve(total);
-        for (auto t : other.texts_)
+        for (const std::string_view t : other.Lines())
             all.append(t);
-        texts_.reserve(other.texts_.size());
+        texts_.reserve(other.Size());
         objects_ = other.objects_;
         if (total > 0) {
             blocks_.push_back(std::move(all));
             liveBytes_ = total;
         }
         const char* p = blocks_.empty() ? nullptr : blocks_.back().data();
-        for (auto t : other.texts_) {
+        for (const std::string_view t : other.Lines()) {
             texts_.emplace_back(t.empty() ? std::string_view{} : std::string_view(p, t.size()));
             p += t.size();
         }
@@ -240,16 +323,20 @@ void StringList::MapFromFile(const std::string& fileName)
     }
 }
 
-bool StringList::LoadedTextIntact() const { return MappingIntact(loaded_.get()); }
+bool StringList::LoadedTextIntact() const
+{
+    return MappingIntact(loaded_ != nullptr ? loaded_->bytes.get() : nullptr);
+}
 
 void StringList::TakeText(TextFile text)
 {
     InUpdateBracket(*this, [&] {
         Clear();
         if (text.size > 0) {
-            loaded_ = std::move(text.bytes);
-            liveBytes_ = text.size;
-            texts_ = std::move(text.lines);
+            auto store = std::make_shared<LineStore>();
+            store->bytes = std::move(text.bytes);
+            store->starts = std::move(text.starts);
+            Load(std::move(store), text.size);
         }
     });
 }
@@ -259,19 +346,30 @@ void StringList::SetText(std::string text)
     InUpdateBracket(*this, [&] {
         Clear();
         if (!text.empty()) {
-            blocks_.push_back(std::move(text));
-            liveBytes_ = blocks_.back().size();
-            texts_ = SplitLines(blocks_.back());
+            auto store = std::make_shared<LineStore>();
+            store->text = std::move(text);
+            store->starts = SplitLines(store->text);
+            const std::size_t size = store->text.size();
+            Load(std::move(store), size);
         }
     });
 }
 
+void StringList::Load(std::shared_ptr<LineStore> store, std::size_t size)
+{
+    liveBytes_ = size;
+    runs_.push_back({store->All(), store->starts.Count(), kNotOwn});
+    loaded_ = std::move(store);
+}
+
 int StringList::IndexOfName(std::string_view name) const
 {
-    for (std::size_t i = 0; i < texts_.size(); ++i) {
-        const auto eq = texts_[i].find('=');
-        if (eq != std::string_view::npos && SameTextAscii(texts_[i].substr(0, eq), name))
-            return static_cast<int>(i);
+    int i = 0;
+    for (const std::string_view text : Lines()) {
+        const auto eq = text.find('=');
+        if (eq != std::string_view::npos && SameTextAscii(text.substr(0, eq), name))
+            return i;
+        ++i;
     }
     return -1;
 }
@@ -281,7 +379,7 @@ std::string_view StringList::Value(std::string_view name) const
     const int i = IndexOfName(name);
     if (i < 0)
         return {};
-    const auto text = texts_[static_cast<std::size_t>(i)];
+    const auto text = Get(i);
     return text.substr(text.find('=') + 1);
 }
 

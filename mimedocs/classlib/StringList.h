@@ -1,22 +1,33 @@
 // An ordered list of 8-bit text entries, each with an optional object reference, with a
 // change notification. Entries are views into text the list owns: a file loaded from disk
-// stays one block and its lines point into it, so a message of a million lines costs one
-// read and one small record per line.
+// stays one block and its lines are where they start in it, so a message of a million lines
+// costs one read and 4 bytes a line. A list may also hold runs of another list's loaded
+// lines, one record a run, sharing the text they are read from.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "classlib/Files.h"
 #include "classlib/HugePages.h"
+#include "classlib/Lines.h"
 
 namespace mimedocs {
+
+// A loaded text and where its lines start, shared by the lists that read lines from it.
+struct LineStore {
+    LargeBytes bytes;  // a file read or mapped
+    std::string text;  // or a text given in memory
+    LineTable starts;
+
+    Lines All() const { return starts.Of(bytes != nullptr ? bytes.get() : text.data()); }
+};
 
 // Root of the objects a list entry may refer to. The list never owns them.
 class TObject {
@@ -33,8 +44,12 @@ public:
     StringList(const StringList&) = delete;
     StringList& operator=(const StringList&) = delete;
 
-    int Count() const { return static_cast<int>(texts_.size()); }
-    bool Empty() const { return texts_.empty(); }
+    // Every entry in order, for read-only walks over the list; valid while the list is not
+    // changed.
+    class Entries;
+
+    int Count() const { return static_cast<int>(Size()); }
+    bool Empty() const { return Size() == 0; }
 
     // Entry i; the view stays valid until the entry is replaced or the list is emptied.
     std::string_view Get(int index) const;
@@ -46,6 +61,9 @@ public:
     int AddObject(std::string_view text, TObject* object);
     // Takes over `text` without copying it; for large decoded texts.
     int AddOwned(std::string&& text);
+    // Appends the lines of `run`, lines of `store`, as entries read from it in place: a long
+    // run costs one record, and the list keeps the store. Without a store they are copied.
+    void AddRun(Lines run, std::shared_ptr<const LineStore> store);
     void Delete(int index);
     // Room for `count` more entries, made at once for a large count: a list of millions of
     // lines is not grown, and copied, twenty times over.
@@ -88,29 +106,134 @@ public:
     void EndUpdate();
     void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
 
-    // All entries, for read-only walks over the list.
-    std::span<const std::string_view> Lines() const { return texts_; }
+    Entries Lines() const;
+    // The entries as one run, for a parse: the list's own loaded lines as they are (a list
+    // made of several runs is first made one list of views).
+    mimedocs::Lines AsOneRun();
+    // The store behind the entries when they are its lines exactly (a loaded list not
+    // changed since), else null: what AddRun may share.
+    std::shared_ptr<const LineStore> SharedLines() const;
 
 private:
+    // Entries [end - lines.size(), end) of the list: lines of a store, or the own entries
+    // texts_[own ...].
+    struct Run {
+        mimedocs::Lines lines;
+        std::size_t end;
+        std::size_t own;
+    };
+    static constexpr std::size_t kNotOwn = static_cast<std::size_t>(-1);
+
+    std::size_t Size() const { return runs_.empty() ? texts_.size() : runs_.back().end; }
+    void AppendOwn(std::string_view stored);
+    void RebaseOwnRuns();
+    // Makes the entries the own views texts_ again, for the changes that edit entries.
+    void Flatten();
     void Changed();
     void TakeText(TextFile text);
+    void Load(std::shared_ptr<LineStore> store, std::size_t size);
     void CheckIndex(int index) const;
     std::string_view Store(std::string_view text);
     std::string_view Adopt(std::string&& text);
     void Forget(std::string_view text);
 
+    // The own entries; with runs, only those that own runs name.
     LineViews texts_;
+    // Empty while the entries are texts_ alone.
+    std::vector<Run> runs_;
     // Entries past its end have no object, so a list of plain lines keeps none.
     std::vector<TObject*> objects_;
     // Owned text: small entries are packed into shared blocks, large ones get a block of
     // their own. A block never reallocates, so views into it stay valid.
     std::deque<std::string> blocks_;
-    // The text of a loaded file, in one block of its own.
-    LargeBytes loaded_;
+    // The text of a loaded file, in one block of its own, and the stores runs were taken from.
+    std::shared_ptr<const LineStore> loaded_;
+    std::vector<std::shared_ptr<const LineStore>> kept_;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
     int updateCount_ = 0;
     ChangeHandler onChange_;
 };
+
+class StringList::Entries {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::string_view;
+        using pointer = void;
+
+        iterator() = default;
+        std::string_view operator*() const { return run_[i_]; }
+        iterator& operator++()
+        {
+            ++i_;
+            Settle();
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        friend bool operator==(const iterator& a, const iterator& b)
+        {
+            return a.next_ == b.next_ && a.i_ == b.i_ && a.run_.size() == b.run_.size();
+        }
+
+    private:
+        friend class Entries;
+        iterator(mimedocs::Lines run, const Run* next, const Run* last)
+            : run_(run), next_(next), last_(last)
+        {
+            Settle();
+        }
+        // Past the end of a run, on to the next that has a line; the end is the empty run.
+        void Settle()
+        {
+            while (i_ == run_.size() && next_ != last_) {
+                run_ = next_->lines;
+                ++next_;
+                i_ = 0;
+            }
+            if (i_ == run_.size()) {
+                run_ = {};
+                i_ = 0;
+            }
+        }
+
+        mimedocs::Lines run_;
+        std::size_t i_ = 0;
+        const Run* next_ = nullptr;
+        const Run* last_ = nullptr;
+    };
+    using const_iterator = iterator;
+    using value_type = std::string_view;
+
+    std::size_t size() const { return list_->Size(); }
+    bool empty() const { return size() == 0; }
+    iterator begin() const
+    {
+        if (list_->runs_.empty())
+            return {mimedocs::Lines(list_->texts_), nullptr, nullptr};
+        const Run* runs = list_->runs_.data();
+        return {runs->lines, runs + 1, runs + list_->runs_.size()};
+    }
+    iterator end() const
+    {
+        const Run* last = list_->runs_.empty() ? nullptr : list_->runs_.data() + list_->runs_.size();
+        return {{}, last, last};
+    }
+
+private:
+    friend class StringList;
+    explicit Entries(const StringList* list) : list_(list) {}
+    const StringList* list_;
+};
+
+inline StringList::Entries StringList::Lines() const { return Entries(this); }
 
 }  // namespace mimedocs

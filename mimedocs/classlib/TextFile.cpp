@@ -19,16 +19,17 @@ namespace mimedocs {
 
 namespace {
 
-// Cuts text into views of its lines at CR, LF or CR LF, as the text arrives: Feed() takes
-// the bytes up to a point and Finish() the rest, whose last line needs no line end. A line
-// end at the very end of the text adds no empty entry. One pass looks for both line-end
-// characters, sixteen bytes at a time.
+// Cuts text into lines at CR, LF or CR LF, as the text arrives: Feed() takes the bytes up to
+// a point and Finish() the rest, whose last line needs no line end. A line end at the very end
+// of the text adds no empty line. One pass looks for both line-end characters, sixteen bytes
+// at a time, and keeps where each line starts.
 class LineSplitter {
 public:
-    // With `whole`, the end of the whole text: it is all in memory already (a mapped file, a
-    // text), so the lines can be counted when there are more than the estimate made room for.
-    LineSplitter(const char* text, LineViews& out, const char* whole = nullptr)
-        : line_(text), next_(text), whole_(whole), out_(out)
+    // `end` is the end of the room the text is read into; with `whole`, the text is all
+    // there already (a mapped file, a text), so the lines can be counted when there are more
+    // than the estimate made room for.
+    LineSplitter(const char* text, const char* end, LineTable& out, bool whole)
+        : text_(text), line_(text), next_(text), end_(end), whole_(whole), out_(out)
     {}
 
     // A CR as the last byte waits for the next call, which tells whether an LF follows.
@@ -44,19 +45,42 @@ public:
     {
         Scan(end, end);
         if (line_ < end)
-            out_.emplace_back(line_, static_cast<std::size_t>(end - line_));
+            Add(line_);
+        out_.Finish(static_cast<std::size_t>(end - text_));
     }
 
-    // The text moved to `to` from `from` (a buffer that had to grow): the views follow it.
-    void Move(const char* from, const char* to)
+    // The text moved to `to`, into room that ends at `end` (a buffer that had to grow).
+    void Move(const char* to, const char* end)
     {
-        for (auto& view : out_)
-            view = std::string_view(to + (view.data() - from), view.size());
-        line_ = to + (line_ - from);
-        next_ = to + (next_ - from);
+        line_ = to + (line_ - text_);
+        next_ = to + (next_ - text_);
+        text_ = to;
+        end_ = end;
     }
 
 private:
+    void Add(const char* line)
+    {
+        if (out_.Count() + 1 >= out_.Capacity())
+            Grow(line);
+        out_.Add(static_cast<std::size_t>(line - text_));
+    }
+
+    // Room for the lines to come: counted where the text is all there, else guessed from the
+    // lines per byte so far, so that a text of empty lines is not grown twenty times over.
+    void Grow(const char* at)
+    {
+        const std::size_t count = out_.Count();
+        if (whole_) {
+            out_.Reserve(count + CountLineEnds(at, end_) + 1);
+            return;
+        }
+        const auto seen = static_cast<double>(at - text_) + 1;
+        const auto room = static_cast<double>(end_ - text_);
+        const auto guess = static_cast<std::size_t>(static_cast<double>(count + 1) * room / seen);
+        out_.Reserve(std::max(guess + 16, count + count / 8 + 16));
+    }
+
     // Line ends in [next_, limit); the byte after a CR is looked at if it lies before `end`.
     void Scan(const char* limit, const char* end)
     {
@@ -64,9 +88,7 @@ private:
         auto endLine = [&](const char* at) {
             if (at < line_)  // the LF of a CR LF, already taken with its CR
                 return;
-            if (whole_ != nullptr && out_.size() == out_.capacity())
-                out_.reserve(out_.size() + CountLineEnds(at, whole_) + 1);
-            out_.emplace_back(line_, static_cast<std::size_t>(at - line_));
+            Add(line_);
             if (*at == '\r' && at + 1 < end && at[1] == '\n')
                 ++at;
             line_ = at + 1;
@@ -110,10 +132,12 @@ private:
         return count;
     }
 
+    const char* text_;
     const char* line_;  // start of the current line
     const char* next_;  // first byte not yet looked at
-    const char* whole_;
-    LineViews& out_;
+    const char* end_;
+    bool whole_;
+    LineTable& out_;
 };
 
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
@@ -138,11 +162,10 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
     const std::uint64_t limit =
         S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? UINT64_MAX : streamLimit;
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
-    TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}};
+    TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}, {}};
     if (split)
-        text.lines.reserve(EstimatedLines(capacity));
-    LineSplitter splitter(text.bytes.get(), text.lines,
-                          mapped ? text.bytes.get() + capacity : nullptr);
+        text.starts.Reserve(EstimatedLines(capacity));
+    LineSplitter splitter(text.bytes.get(), text.bytes.get() + capacity, text.starts, mapped);
     std::size_t used = 0;
     // The size of a read of `n` bytes, which may not take the text past its limit.
     auto count = [&](ssize_t n) {
@@ -165,7 +188,7 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             auto grown = NewUninitialisedBytes(capacity);
             std::memcpy(grown.get(), text.bytes.get(), used);
             std::memcpy(grown.get() + used, probe, n);
-            splitter.Move(text.bytes.get(), grown.get());
+            splitter.Move(grown.get(), grown.get() + capacity);
             text.bytes = std::move(grown);
             used += n;
         } else {
@@ -180,8 +203,10 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             splitter.Feed(text.bytes.get() + used);
     }
     text.size = used;
-    if (split)
+    if (split) {
         splitter.Finish(text.bytes.get() + used);
+        text.lines = text.starts.Of(text.bytes.get());
+    }
     return text;
 }
 
@@ -215,11 +240,12 @@ TextFile MapTextFile(const std::string& fileName)
     return ReadTextFile(file.Get(), fileName, st, std::move(mapping));
 }
 
-LineViews SplitLines(std::string_view text)
+LineTable SplitLines(std::string_view text)
 {
-    LineViews lines;
-    lines.reserve(EstimatedLines(text.size()));
-    LineSplitter(text.data(), lines, text.data() + text.size()).Finish(text.data() + text.size());
+    LineTable lines;
+    lines.Reserve(EstimatedLines(text.size()));
+    LineSplitter(text.data(), text.data() + text.size(), lines, true)
+        .Finish(text.data() + text.size());
     return lines;
 }
 

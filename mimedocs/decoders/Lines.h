@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
-#include <string_view>
+
+#include "classlib/Lines.h"
 
 namespace mimedocs {
-
-using Lines = std::span<const std::string_view>;
 
 // The characters of all lines together, line ends not counted.
 std::size_t TotalSize(Lines lines);

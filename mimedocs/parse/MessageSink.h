@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "classlib/StringList.h"
+#include "decoders/Lines.h"
 #include "parse/AttachmentData.h"
 
 namespace mimedocs {
@@ -35,6 +36,12 @@ public:
     // A Body entry: a line of the message (copied), or a text the parse made.
     virtual void AddBody(std::string_view line) = 0;
     virtual void AddBodyOwned(std::string&& text) = 0;
+    // Body entries that are lines of the message as they stand, in one step.
+    virtual void AddBodyLines(Lines lines)
+    {
+        for (const std::string_view line : lines)
+            AddBody(line);
+    }
     // About `count` more Body entries are coming: room for them may be made at once.
     virtual void ExpectBody(std::size_t /*count*/) {}
     // A new attachment record, which the parse fills and then lists once its bytes are in.

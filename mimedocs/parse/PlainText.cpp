@@ -143,18 +143,29 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
     const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
     if (encoding != encBase64 && encoding != encQuotedPrintable) {
         LineConversion conversion(charset, bodyLines, pieces);
-        sink_.ExpectBody(bodyLines.size());
+        bool converting = false;
         for (const TextPiece& piece : pieces) {
             if (piece.kind == TextPiece::Kind::File) {
                 sink_.AddBodyOwned(AddEmbeddedFile(
                     piece.name, bodyLines.subspan(piece.first, piece.end - piece.first)));
                 continue;
             }
-            for (std::size_t i = piece.first; i < piece.end; ++i) {
-                if (conversion.Converts(i))
-                    sink_.AddBodyOwned(Converted(bodyLines[i], charset));
-                else
-                    sink_.AddBody(bodyLines[i]);
+            // Lines that stay as they stand go to Body as runs; each converted line is an
+            // entry of its own.
+            for (std::size_t i = piece.first; i < piece.end;) {
+                std::size_t run = i;
+                while (run < piece.end && !conversion.Converts(run))
+                    ++run;
+                if (run > i)
+                    sink_.AddBodyLines(bodyLines.subspan(i, run - i));
+                if (run == piece.end)
+                    break;
+                if (!converting) {
+                    converting = true;
+                    sink_.ExpectBody(bodyLines.size() - run);
+                }
+                sink_.AddBodyOwned(Converted(bodyLines[run], charset));
+                i = run + 1;
             }
         }
         return;
@@ -164,6 +175,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
     // between them wait until it is all decoded.
     std::vector<std::string> decoded;
     std::vector<std::string> notes(pieces.size());
+    sink_.ExpectBody(pieces.size());
     BodyDecodeState state;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const TextPiece& piece = pieces[k];
