@@ -6,7 +6,8 @@
 // search as it is typed, then F3 and Shift+F3.
 //
 // usage: viewer_open FILE [RUNS [WORD]]   (offscreen unless QT_QPA_PLATFORM says otherwise)
-// Prints one line per run and the medians, in seconds.
+// Prints the peak resident memory of the first open, one line per run and the medians, in
+// seconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QFile>
@@ -50,6 +52,14 @@ double HeapMiB()
 {
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
+// The most this process has held resident so far (its peak resident set size).
+double PeakResidentMiB()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 double Median(std::vector<double> v)
@@ -115,6 +125,10 @@ int main(int argc, char* argv[])
         const auto settled = Clock::now();
         if (failed)
             return 1;
+        // The first open is what /usr/bin/time would see of a viewer that only opens the file.
+        if (run == 0)
+            std::printf("peak resident memory after the first open: %.1f MiB\n",
+                        PeakResidentMiB());
         command.push_back(seconds(start, clicked));
         total.push_back(seconds(start, settled));
         form->Memo2->setFocus();

@@ -6,6 +6,74 @@
 
 namespace viewer {
 
+void RowStarts::Reset(std::size_t textSize, std::size_t rows)
+{
+    // Fresh vectors: the last text's rows may have run to millions.
+    starts_ = {};
+    wideStarts_ = {};
+    wide_ = textSize > UINT32_MAX;
+    if (wide_)
+        wideStarts_.reserve(rows);
+    else
+        starts_.reserve(rows);
+}
+
+std::size_t RowStarts::UpperBound(std::size_t position, std::size_t from) const
+{
+    if (wide_)
+        return static_cast<std::size_t>(
+            std::upper_bound(wideStarts_.begin() + static_cast<std::ptrdiff_t>(from),
+                             wideStarts_.end(), position) -
+            wideStarts_.begin());
+    return static_cast<std::size_t>(
+        std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.end(),
+                         position) -
+        starts_.begin());
+}
+
+std::size_t RowStarts::LowerBound(std::size_t position) const
+{
+    if (wide_)
+        return static_cast<std::size_t>(
+            std::lower_bound(wideStarts_.begin(), wideStarts_.end(), position) -
+            wideStarts_.begin());
+    return static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), position) -
+                                    starts_.begin());
+}
+
+namespace {
+
+template <class Starts>
+void ReplaceRows(Starts& starts, std::size_t first, std::size_t last,
+                 const std::vector<std::size_t>& fresh, std::ptrdiff_t delta)
+{
+    using Start = typename Starts::value_type;
+    const auto at = starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(first),
+                                 starts.begin() + static_cast<std::ptrdiff_t>(last));
+    const auto inserted = starts.insert(at, fresh.size(), Start{});
+    std::transform(fresh.begin(), fresh.end(), inserted,
+                   [](std::size_t start) { return static_cast<Start>(start); });
+    for (auto it = inserted + static_cast<std::ptrdiff_t>(fresh.size()); it != starts.end(); ++it)
+        *it = static_cast<Start>(static_cast<std::ptrdiff_t>(*it) + delta);
+}
+
+}  // namespace
+
+void RowStarts::Replace(std::size_t first, std::size_t last,
+                        const std::vector<std::size_t>& fresh, std::ptrdiff_t delta,
+                        std::size_t textSize)
+{
+    if (!wide_ && textSize > UINT32_MAX) {
+        wideStarts_.assign(starts_.begin(), starts_.end());
+        starts_ = {};
+        wide_ = true;
+    }
+    if (wide_)
+        ReplaceRows(wideStarts_, first, last, fresh, delta);
+    else
+        ReplaceRows(starts_, first, last, fresh, delta);
+}
+
 TextRows::TextRows(ClusterAdvances::Measure measure, double tabStop)
     : advances_(std::move(measure), tabStop)
 {
@@ -42,9 +110,8 @@ void TextRows::WrapLines(std::u16string_view text, std::size_t from, std::size_t
 void TextRows::Layout(double width)
 {
     width_ = width;
-    // A fresh vector: the last text's rows may have run to millions.
-    rows_ = std::vector<std::size_t>();
-    rows_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), u'\n')) + 1);
+    rows_.Reset(text_.size(),
+                static_cast<std::size_t>(std::count(text_.begin(), text_.end(), u'\n')) + 1);
     WrapLines(text_, 0, text_.size(), width, [this](std::size_t at) {
         rows_.push_back(at);
         return true;
@@ -78,18 +145,14 @@ void TextRows::Replaced(std::u16string_view newText, std::size_t from, std::size
     const std::size_t spanEnd = std::min(newText.find(u'\n', newEnd), newText.size());
     const auto oldSpanEnd = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(spanEnd) - delta);
 
-    const auto first = std::lower_bound(rows_.begin(), rows_.end(), spanStart);
-    const auto last = std::upper_bound(first, rows_.end(), oldSpanEnd);
+    const std::size_t first = rows_.LowerBound(spanStart);
+    const std::size_t last = rows_.UpperBound(oldSpanEnd, first);
     std::vector<std::size_t> fresh;
     WrapLines(newText, spanStart, spanEnd, width_, [&](std::size_t at) {
         fresh.push_back(at);
         return true;
     });
-    const auto at = rows_.erase(first, last);
-    const auto after =
-        rows_.insert(at, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
-    for (auto it = after; it != rows_.end(); ++it)
-        *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + delta);
+    rows_.Replace(first, last, fresh, delta, newText.size());
 }
 
 std::size_t TextRows::RowEnd(std::size_t row) const
@@ -108,8 +171,8 @@ bool TextRows::EndsLine(std::size_t row) const
 
 std::size_t TextRows::RowOf(std::size_t position) const
 {
-    const auto it = std::upper_bound(rows_.begin(), rows_.end(), position);
-    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - rows_.begin() - 1));
+    const std::size_t after = rows_.UpperBound(position);
+    return after == 0 ? 0 : after - 1;
 }
 
 std::size_t TextRows::LineStart(std::size_t row) const

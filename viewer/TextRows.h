@@ -5,12 +5,42 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "TextWrap.h"
 
 namespace viewer {
+
+// Where rows start: 4 bytes a row while the text is shorter than 4 Gi code units, 8 past it.
+class RowStarts {
+public:
+    // No rows, with room for `rows` of a text of `textSize` code units.
+    void Reset(std::size_t textSize, std::size_t rows);
+    std::size_t size() const { return wide_ ? wideStarts_.size() : starts_.size(); }
+    std::size_t operator[](std::size_t row) const { return wide_ ? wideStarts_[row] : starts_[row]; }
+    void push_back(std::size_t start)
+    {
+        if (wide_)
+            wideStarts_.push_back(start);
+        else
+            starts_.push_back(static_cast<std::uint32_t>(start));
+    }
+    // The first row from `from` on that starts after `position`; the first that starts at or
+    // after it.
+    std::size_t UpperBound(std::size_t position, std::size_t from = 0) const;
+    std::size_t LowerBound(std::size_t position) const;
+    // Rows [first, last) become `fresh`, and the starts after them move by `delta`, in a text
+    // now `textSize` code units long.
+    void Replace(std::size_t first, std::size_t last, const std::vector<std::size_t>& fresh,
+                 std::ptrdiff_t delta, std::size_t textSize);
+
+private:
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::size_t> wideStarts_;
+    bool wide_ = false;
+};
 
 class TextRows {
 public:
@@ -59,7 +89,7 @@ private:
 
     std::u16string_view text_;
     ClusterAdvances advances_;
-    std::vector<std::size_t> rows_;
+    RowStarts rows_;
     double width_ = 0;
     bool laidOut_ = false;
     // The rows from lineFirstRow_ to lineLastRow_ are known to be of one logical line.

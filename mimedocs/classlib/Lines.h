@@ -18,69 +18,11 @@
 
 namespace mimedocs {
 
+class LineIterator;
+
 class Lines {
 public:
-    class iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using reference = std::string_view;
-        using pointer = void;
-
-        iterator() = default;
-        iterator(const Lines* lines, std::size_t i) : lines_(lines), i_(i) {}
-        std::string_view operator*() const { return (*lines_)[i_]; }
-        std::string_view operator[](difference_type n) const
-        {
-            return (*lines_)[i_ + static_cast<std::size_t>(n)];
-        }
-        iterator& operator++()
-        {
-            ++i_;
-            return *this;
-        }
-        iterator operator++(int)
-        {
-            iterator was = *this;
-            ++i_;
-            return was;
-        }
-        iterator& operator--()
-        {
-            --i_;
-            return *this;
-        }
-        iterator operator--(int)
-        {
-            iterator was = *this;
-            --i_;
-            return was;
-        }
-        iterator& operator+=(difference_type n)
-        {
-            i_ += static_cast<std::size_t>(n);
-            return *this;
-        }
-        iterator& operator-=(difference_type n)
-        {
-            i_ -= static_cast<std::size_t>(n);
-            return *this;
-        }
-        friend iterator operator+(iterator it, difference_type n) { return it += n; }
-        friend iterator operator+(difference_type n, iterator it) { return it += n; }
-        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const iterator& a, const iterator& b)
-        {
-            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
-        }
-        friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
-        friend auto operator<=>(const iterator& a, const iterator& b) { return a.i_ <=> b.i_; }
-
-    private:
-        const Lines* lines_ = nullptr;
-        std::size_t i_ = 0;
-    };
+    using iterator = LineIterator;
     using const_iterator = iterator;
     using value_type = std::string_view;
     using size_type = std::size_t;
@@ -94,12 +36,16 @@ public:
     Lines(const R& views) : Lines(std::ranges::data(views), std::ranges::size(views))
     {}
     // `count` lines of `text` starting at starts[0 .. count-1]; starts[count] is where the
-    // line after the last would start (the text's end for the last line of a text).
-    Lines(const char* text, const std::uint32_t* starts, std::size_t count)
-        : text_(text), starts32_(starts), size_(count)
+    // line after the last would start. With `endLength` 1 or 2, every line ends in that many
+    // bytes of line end (a last line without one as if it had one); with 0, each line's end
+    // is read from the text.
+    Lines(const char* text, const std::uint32_t* starts, std::size_t count, unsigned endLength)
+        : text_(text), starts32_(starts), size_(count),
+          endLength_(static_cast<std::uint8_t>(endLength))
     {}
-    Lines(const char* text, const std::uint64_t* starts, std::size_t count)
-        : text_(text), starts64_(starts), size_(count)
+    Lines(const char* text, const std::uint64_t* starts, std::size_t count, unsigned endLength)
+        : text_(text), starts64_(starts), size_(count),
+          endLength_(static_cast<std::uint8_t>(endLength))
     {}
 
     std::size_t size() const { return size_; }
@@ -107,11 +53,25 @@ public:
 
     std::string_view operator[](std::size_t i) const
     {
-        if (starts32_ != nullptr)
-            return Cut(starts32_[i], starts32_[i + 1]);
+        if (starts32_ != nullptr) {
+            const std::uint32_t start = starts32_[i];
+            if (endLength_ != 0)
+                return {text_ + start, starts32_[i + 1] - start - endLength_};
+            return Cut(start, starts32_[i + 1]);
+        }
         if (views_ != nullptr)
             return views_[i];
         return Cut(starts64_[i], starts64_[i + 1]);
+    }
+    // The characters of all lines together, line ends not counted.
+    std::size_t TextSize() const
+    {
+        if (starts32_ != nullptr && endLength_ != 0)
+            return size_ == 0 ? 0 : starts32_[size_] - starts32_[0] - size_ * endLength_;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < size_; ++i)
+            total += (*this)[i].size();
+        return total;
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size_ - 1]; }
@@ -131,14 +91,16 @@ public:
     Lines first(std::size_t count) const { return subspan(0, count); }
     Lines last(std::size_t count) const { return subspan(size_ - count, count); }
 
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, size_}; }
+    iterator begin() const;
+    iterator end() const;
 
 private:
     std::string_view Cut(std::size_t start, std::size_t next) const
     {
         const char* line = text_ + start;
         std::size_t n = next - start;
+        if (endLength_ != 0)
+            return {line, n - endLength_};
         // No line holds a CR or an LF: what ends the run is its line end.
         if (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
             --n;
@@ -153,40 +115,131 @@ private:
     const std::uint32_t* starts32_ = nullptr;
     const std::uint64_t* starts64_ = nullptr;
     std::size_t size_ = 0;
+    std::uint8_t endLength_ = 0;
 };
 
-// The starts of a text's lines, in 32 bits until an offset needs more, and the end of the
-// last line after them once the text is finished.
+// An iterator over Lines. It holds what it reads from, so that a loop over the lines keeps
+// that in registers.
+class LineIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string_view;
+    using pointer = void;
+
+    LineIterator() = default;
+    LineIterator(const Lines& lines, std::size_t i) : lines_(lines), i_(i) {}
+    std::string_view operator*() const { return lines_[i_]; }
+    std::string_view operator[](difference_type n) const
+    {
+        return lines_[i_ + static_cast<std::size_t>(n)];
+    }
+    LineIterator& operator++()
+    {
+        ++i_;
+        return *this;
+    }
+    LineIterator operator++(int)
+    {
+        LineIterator was = *this;
+        ++i_;
+        return was;
+    }
+    LineIterator& operator--()
+    {
+        --i_;
+        return *this;
+    }
+    LineIterator operator--(int)
+    {
+        LineIterator was = *this;
+        --i_;
+        return was;
+    }
+    LineIterator& operator+=(difference_type n)
+    {
+        i_ += static_cast<std::size_t>(n);
+        return *this;
+    }
+    LineIterator& operator-=(difference_type n)
+    {
+        i_ -= static_cast<std::size_t>(n);
+        return *this;
+    }
+    friend LineIterator operator+(LineIterator it, difference_type n) { return it += n; }
+    friend LineIterator operator+(difference_type n, LineIterator it) { return it += n; }
+    friend LineIterator operator-(LineIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const LineIterator& a, const LineIterator& b)
+    {
+        return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const LineIterator& a, const LineIterator& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const LineIterator& a, const LineIterator& b) { return a.i_ <=> b.i_; }
+
+private:
+    Lines lines_;
+    std::size_t i_ = 0;
+};
+
+inline Lines::iterator Lines::begin() const { return {*this, 0}; }
+inline Lines::iterator Lines::end() const { return {*this, size_}; }
+
+// The starts of a text's lines, in 32 bits until an offset needs more, and after them where
+// the line after the last would start, once the text is finished.
 class LineTable {
 public:
-    std::size_t Count() const { return count_; }
-    std::size_t Capacity() const { return wide_ ? starts64_.capacity() : starts32_.capacity(); }
+    LineTable() = default;
+    // Starts past `narrowLimit` take 64 bits (lower than 4 GiB only in tests).
+    explicit LineTable(std::size_t narrowLimit) : narrowLimit_(narrowLimit) {}
+
+    std::size_t Count() const { return Size() - (finished_ ? 1 : 0); }
+    bool Full() const
+    {
+        return wide_ ? starts64_.size() == starts64_.capacity()
+                     : starts32_.size() == starts32_.capacity();
+    }
     // Room for `count` lines in all.
     void Reserve(std::size_t count);
-    void Add(std::size_t start)
+    // A line starts at `start` and ends in `endLength` bytes of line end (0 for the last line
+    // of a text without a line end at its end).
+    void Add(std::size_t start, unsigned endLength)
     {
-        if (!wide_ && start <= std::numeric_limits<std::uint32_t>::max())
-            starts32_.push_back(static_cast<std::uint32_t>(start));
-        else
-            AddWide(start);
-        ++count_;
+        endLengths_ |= endLength;
+        Push(start);
     }
-    // The end of the last line: the text's length.
-    void Finish(std::size_t end);
+    // The text ends at `end`; `open` when its last line has no line end.
+    void Finish(std::size_t end, bool open);
     Lines Of(const char* text) const
     {
         if (wide_)
-            return {text, starts64_.data(), count_};
-        return {text, starts32_.data(), count_};
+            return {text, starts64_.data(), Count(), UniformEndLength()};
+        return {text, starts32_.data(), Count(), UniformEndLength()};
     }
 
 private:
+    std::size_t Size() const { return wide_ ? starts64_.size() : starts32_.size(); }
+    // 1 or 2 when every line ends so, else 0.
+    unsigned UniformEndLength() const
+    {
+        return endLengths_ == 1 || endLengths_ == 2 ? endLengths_ : 0;
+    }
     void AddWide(std::size_t start);
+    void Push(std::size_t start)
+    {
+        if (!wide_ && start <= narrowLimit_) [[likely]]
+            starts32_.push_back(static_cast<std::uint32_t>(start));
+        else
+            AddWide(start);
+    }
 
     std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> starts32_;
     std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> starts64_;
-    std::size_t count_ = 0;
+    std::size_t narrowLimit_ = std::numeric_limits<std::uint32_t>::max();
+    // The line-end lengths seen, or-ed: 1, 2, or 3 for both.
+    unsigned endLengths_ = 0;
     bool wide_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace mimedocs

@@ -44,9 +44,10 @@ public:
     void Finish(const char* end)
     {
         Scan(end, end);
-        if (line_ < end)
-            Add(line_);
-        out_.Finish(static_cast<std::size_t>(end - text_));
+        const bool open = line_ < end;
+        if (open)
+            Add(line_, 0);
+        out_.Finish(static_cast<std::size_t>(end - text_), open);
     }
 
     // The text moved to `to`, into room that ends at `end` (a buffer that had to grow).
@@ -59,11 +60,11 @@ public:
     }
 
 private:
-    void Add(const char* line)
+    void Add(const char* line, unsigned endLength)
     {
-        if (out_.Count() + 1 >= out_.Capacity())
+        if (out_.Full()) [[unlikely]]
             Grow(line);
-        out_.Add(static_cast<std::size_t>(line - text_));
+        out_.Add(static_cast<std::size_t>(line - text_), endLength);
     }
 
     // Room for the lines to come: counted where the text is all there, else guessed from the
@@ -88,10 +89,9 @@ private:
         auto endLine = [&](const char* at) {
             if (at < line_)  // the LF of a CR LF, already taken with its CR
                 return;
-            Add(line_);
-            if (*at == '\r' && at + 1 < end && at[1] == '\n')
-                ++at;
-            line_ = at + 1;
+            const unsigned endLength = *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
+            Add(line_, endLength);
+            line_ = at + endLength;
         };
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8('\r');

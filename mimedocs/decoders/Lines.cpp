@@ -2,12 +2,6 @@
 
 namespace mimedocs {
 
-std::size_t TotalSize(Lines lines)
-{
-    std::size_t total = 0;
-    for (const auto line : lines)
-        total += line.size();
-    return total;
-}
+std::size_t TotalSize(Lines lines) { return lines.TextSize(); }
 
 }  // namespace mimedocs

@@ -1,5 +1,7 @@
 #include "parse/EntityParser.h"
 
+#include <algorithm>
+
 namespace mimedocs {
 
 namespace {
@@ -52,6 +54,17 @@ bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, in
     bool lastWasClosing = false;
 
     for (std::size_t i = 0; i < bodyLines.size(); ++i) {
+        if (bodyMode && !boundary.empty()) {
+            // Most body lines fail on their first character.
+            const auto next = std::find_if(
+                bodyLines.begin() + static_cast<std::ptrdiff_t>(i), bodyLines.end(),
+                [first = boundary.front()](std::string_view line) {
+                    return !line.empty() && line.front() == first;
+                });
+            i = static_cast<std::size_t>(next - bodyLines.begin());
+            if (i == bodyLines.size())
+                break;
+        }
         const std::string_view line = bodyLines[i];
         if (bodyMode) {
             const Delimiter kind = DelimiterKind(line, boundary);

@@ -46,13 +46,13 @@ std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
         }
     }
     while (i < count) {
-        if (lines[i].starts_with("begin 6")) {
-            // With no "end" for this one, none can follow: the rest is text.
-            if (!file(i))
-                break;
-        } else {
-            ++i;
-        }
+        const auto begin =
+            std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end(),
+                         [](std::string_view line) { return line.starts_with("begin 6"); });
+        i = static_cast<std::size_t>(begin - lines.begin());
+        // With no "end" for this one, none can follow: the rest is text.
+        if (i == count || !file(i))
+            break;
     }
     if (count > runStart)
         pieces.push_back({TextPiece::Kind::Text, runStart, count, {}});

@@ -1,0 +1,177 @@
+// The compact line store: lines read from the starts of a loaded text, and lists made of runs
+// of those lines.
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FuzzTargets.h"
+#include "MimeDocs.h"
+#include "classlib/Errors.h"
+#include "classlib/Files.h"
+#include "classlib/Lines.h"
+#include "classlib/StringList.h"
+#include "support.h"
+
+namespace {
+
+using mimedocs::LineTable;
+using mimedocs::Lines;
+using mimedocs::StringList;
+using testsupport::Entries;
+using Strings = std::vector<std::string>;
+
+Strings Read(Lines lines) { return {lines.begin(), lines.end()}; }
+
+const std::vector<std::string> kTexts = {
+    "",
+    "one line",
+    "a\nb\rc\r\nd",
+    "ends in a line end\r\n",
+    "\r\r\n\n\r\n\r",  // every empty line there is
+    std::string("zero\0bytes\r\0\r\n\0", 16),
+    "two CR LF at the end\r\n\r\n",
+    "lone CR at the end\r",
+    "LF\nonly\nand an open last line",
+    "CR LF\r\nonly\r\nand an open last line",
+};
+
+TEST(LineTable, LinesReadFromTheirStartsAreTheLinesOfTheText)
+{
+    for (const std::string& text : kTexts) {
+        const auto expected = fuzztargets::ReferenceLines(text);
+        const LineTable split = mimedocs::SplitLines(text);
+        const Lines lines = split.Of(text.data());
+        EXPECT_EQ(Read(lines), Strings(expected.begin(), expected.end()))
+            << testing::PrintToString(text);
+        for (std::size_t first = 0; first <= lines.size(); ++first)
+            EXPECT_EQ(Read(lines.subspan(first)), Strings(expected.begin() + first, expected.end()));
+
+        // Starts past the narrow limit move the table to 64 bits, here from each point on.
+        for (std::size_t limit = 0; limit <= text.size(); ++limit) {
+            LineTable table(limit);
+            for (const std::string_view line : expected) {
+                const auto start = static_cast<std::size_t>(line.data() - text.data());
+                const std::string_view end = std::string_view(text).substr(start + line.size());
+                table.Add(start, end.starts_with("\r\n") ? 2 : end.empty() ? 0 : 1);
+            }
+            table.Finish(text.size(), !text.empty() && text.back() != '\r' && text.back() != '\n');
+            ASSERT_EQ(table.Count(), expected.size());
+            EXPECT_EQ(Read(table.Of(text.data())), Strings(expected.begin(), expected.end()))
+                << "narrow up to " << limit << " in " << testing::PrintToString(text);
+        }
+    }
+}
+
+// A body of plain lines, some of them Latin-1 (converted to UTF-8, an entry each), and a
+// uuencoded file cut out of it: the runs between read as the message's lines.
+const std::string kMessage =
+    "From: a@example.org\r\n"
+    "Content-Type: text/plain; charset=iso-8859-1\r\n"
+    "\r\n"
+    "first\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\n"
+    "caf\xe9\r\n"
+    "after one\r\n"
+    "na\xefve\r\n"
+    "x\r\ny\r\nz\r\nw\r\nv\r\n"
+    "begin 644 f.txt\r\n#86)C\r\n`\r\nend\r\n"
+    "last\r\nlines\r\nof\r\nthe\r\nbody";
+
+const Strings kBody = {
+    "first", "second", "third", "fourth", "fifth", "caf\xc3\xa9", "after one", "na\xc3\xafve",
+    "x", "y", "z", "w", "v", "<included file:f.txt>", "last", "lines", "of", "the", "body"};
+
+TEST(LineRuns, BodyReadsAlikeThroughEveryWayIn)
+{
+    mimedocs::TMimeDoc doc;
+    doc.Source().SetText(kMessage);
+    ASSERT_EQ(Entries(doc.Body()), kBody);
+    ASSERT_EQ(doc.Body().Count(), static_cast<int>(kBody.size()));
+    for (int i = 0; i < doc.Body().Count(); ++i)
+        EXPECT_EQ(doc.Body()[i], kBody[static_cast<std::size_t>(i)]) << i;
+    EXPECT_THROW(doc.Body().Get(doc.Body().Count()), mimedocs::EStringListError);
+
+    StringList copy;
+    copy.Assign(doc.Body());
+    EXPECT_EQ(Entries(copy), kBody);
+
+    // Source read from a file the same way, and as a list of views (a copy): the same Body.
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("m.eml"), kMessage);
+    mimedocs::TMimeDoc loaded;
+    loaded.Source().LoadFromFile(dir.File("m.eml"));
+    EXPECT_EQ(Entries(loaded.Body()), kBody);
+    mimedocs::TMimeDoc assigned;
+    assigned.SetSource(loaded.Source());
+    EXPECT_EQ(Entries(assigned.Body()), kBody);
+}
+
+TEST(LineRuns, BodyOutlivesTheSourceItWasReadFrom)
+{
+    mimedocs::TMimeDoc doc;
+    doc.Source().SetText(kMessage);
+    // Inside a bracket the Source is gone and not parsed again yet: Body still reads.
+    doc.Source().BeginUpdate();
+    doc.Source().SetText("Subject: other\r\n\r\nother body");
+    EXPECT_EQ(Entries(doc.Body()), kBody);
+    doc.Source().EndUpdate();
+    EXPECT_EQ(Entries(doc.Body()), Strings{"other body"});
+}
+
+// Every change of a list of runs, beside a plain vector of what it should hold.
+TEST(LineRuns, EditsOfAListOfRunsKeepEveryEntry)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    StringList source;
+    source.SetText(text);
+    const auto store = source.SharedLines();
+    ASSERT_NE(store, nullptr);
+    const Lines all = source.AsOneRun();
+
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 50; ++round) {
+        StringList list;
+        int changes = 0;
+        list.SetOnChange([&] { ++changes; });
+        Strings model;
+        int expectedChanges = 0;
+        for (int step = 0; step < 40; ++step) {
+            const auto pick = random() % 6;
+            if (pick <= 1) {
+                const std::size_t first = random() % all.size();
+                const std::size_t count = random() % std::min<std::size_t>(12, all.size() - first);
+                list.AddRun(all.subspan(first, count), store);
+                for (std::size_t i = first; i < first + count; ++i)
+                    model.emplace_back(all[i]);
+            } else if (pick == 2) {
+                list.Add("own " + std::to_string(step));
+                model.push_back("own " + std::to_string(step));
+            } else if (pick == 3) {
+                list.AddOwned(std::string(20000, static_cast<char>('a' + step % 26)));
+                model.emplace_back(20000, static_cast<char>('a' + step % 26));
+            } else if (pick == 4 && !model.empty()) {
+                const std::size_t i = random() % model.size();
+                list.Put(static_cast<int>(i), "put " + std::to_string(step));
+                model[i] = "put " + std::to_string(step);
+            } else if (!model.empty()) {
+                const std::size_t i = random() % model.size();
+                list.Delete(static_cast<int>(i));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                continue;
+            }
+            ++expectedChanges;
+            ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+            ASSERT_EQ(Entries(list), model) << "round " << round << " step " << step;
+            for (std::size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(list[static_cast<int>(i)], model[i]);
+        }
+        EXPECT_EQ(changes, expectedChanges);
+    }
+}
+
+}  // namespace
