@@ -127,8 +127,7 @@ int main(int argc, char* argv[])
             return 1;
         // The first open is what /usr/bin/time would see of a viewer that only opens the file.
         if (run == 0)
-            std::printf("peak resident memory after the first open: %.1f MiB\n",
-                        PeakResidentMiB());
+            std::printf("peak resident memory after the first open: %.1f MiB\n", PeakResidentMiB());
         command.push_back(seconds(start, clicked));
         total.push_back(seconds(start, settled));
         form->Memo2->setFocus();

@@ -17,8 +17,8 @@
 
 namespace {
 
-using mimedocs::LineTable;
 using mimedocs::Lines;
+using mimedocs::LineTable;
 using mimedocs::StringList;
 using testsupport::Entries;
 using Strings = std::vector<std::string>;
@@ -47,7 +47,8 @@ TEST(LineTable, LinesReadFromTheirStartsAreTheLinesOfTheText)
         EXPECT_EQ(Read(lines), Strings(expected.begin(), expected.end()))
             << testing::PrintToString(text);
         for (std::size_t first = 0; first <= lines.size(); ++first)
-            EXPECT_EQ(Read(lines.subspan(first)), Strings(expected.begin() + first, expected.end()));
+            EXPECT_EQ(Read(lines.subspan(first)),
+                      Strings(expected.begin() + first, expected.end()));
 
         // Starts past the narrow limit move the table to 64 bits, here from each point on.
         for (std::size_t limit = 0; limit <= text.size(); ++limit) {
@@ -80,8 +81,9 @@ const std::string kMessage =
     "last\r\nlines\r\nof\r\nthe\r\nbody";
 
 const Strings kBody = {
-    "first", "second", "third", "fourth", "fifth", "caf\xc3\xa9", "after one", "na\xc3\xafve",
-    "x", "y", "z", "w", "v", "<included file:f.txt>", "last", "lines", "of", "the", "body"};
+    "first",        "second", "third", "fourth", "fifth", "caf\xc3\xa9", "after one",
+    "na\xc3\xafve", "x",      "y",     "z",      "w",     "v",           "<included file:f.txt>",
+    "last",         "lines",  "of",    "the",    "body"};
 
 TEST(LineRuns, BodyReadsAlikeThroughEveryWayIn)
 {

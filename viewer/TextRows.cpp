@@ -59,9 +59,8 @@ void ReplaceRows(Starts& starts, std::size_t first, std::size_t last,
 
 }  // namespace
 
-void RowStarts::Replace(std::size_t first, std::size_t last,
-                        const std::vector<std::size_t>& fresh, std::ptrdiff_t delta,
-                        std::size_t textSize)
+void RowStarts::Replace(std::size_t first, std::size_t last, const std::vector<std::size_t>& fresh,
+                        std::ptrdiff_t delta, std::size_t textSize)
 {
     if (!wide_ && textSize > UINT32_MAX) {
         wideStarts_.assign(starts_.begin(), starts_.end());

@@ -19,7 +19,10 @@ public:
     // No rows, with room for `rows` of a text of `textSize` code units.
     void Reset(std::size_t textSize, std::size_t rows);
     std::size_t size() const { return wide_ ? wideStarts_.size() : starts_.size(); }
-    std::size_t operator[](std::size_t row) const { return wide_ ? wideStarts_[row] : starts_[row]; }
+    std::size_t operator[](std::size_t row) const
+    {
+        return wide_ ? wideStarts_[row] : starts_[row];
+    }
     void push_back(std::size_t start)
     {
         if (wide_)

@@ -20,6 +20,16 @@ namespace mimedocs {
 
 class LineIterator;
 
+// What an iterator over lines says of itself: it gives views, by value.
+template <class Category>
+struct LineViewIterator {
+    using iterator_category = Category;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string_view;
+    using pointer = void;
+};
+
 class Lines {
 public:
     using iterator = LineIterator;
@@ -31,9 +41,9 @@ public:
     Lines(const std::string_view* views, std::size_t count) : views_(views), size_(count) {}
     // Any contiguous run of views: a vector, an array, a span.
     template <class R>
-        requires std::ranges::contiguous_range<const R&> &&
-                 std::same_as<std::ranges::range_value_t<const R&>, std::string_view>
-    Lines(const R& views) : Lines(std::ranges::data(views), std::ranges::size(views))
+    requires std::ranges::contiguous_range<const R&> &&
+        std::same_as<std::ranges::range_value_t<const R&>, std::string_view>
+        Lines(const R& views) : Lines(std::ranges::data(views), std::ranges::size(views))
     {}
     // `count` lines of `text` starting at starts[0 .. count-1]; starts[count] is where the
     // line after the last would start. With `endLength` 1 or 2, every line ends in that many
@@ -120,14 +130,8 @@ private:
 
 // An iterator over Lines. It holds what it reads from, so that a loop over the lines keeps
 // that in registers.
-class LineIterator {
+class LineIterator : public LineViewIterator<std::random_access_iterator_tag> {
 public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    using reference = std::string_view;
-    using pointer = void;
-
     LineIterator() = default;
     LineIterator(const Lines& lines, std::size_t i) : lines_(lines), i_(i) {}
     std::string_view operator*() const { return lines_[i_]; }

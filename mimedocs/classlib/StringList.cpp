@@ -184,7 +184,7 @@ void StringList::AddRun(mimedocs::Lines run, std::shared_ptr<const LineStore> st
         for (const std::string_view line : run)
             AppendOwn(Store(line));
     } else {
-            if (runs_.empty() && !texts_.empty())
+        if (runs_.empty() && !texts_.empty())
             runs_.push_back({mimedocs::Lines(texts_), texts_.size(), 0});
         runs_.push_back({run, Size() + run.size(), kNotOwn});
         if (kept_.empty() || kept_.back() != store)

@@ -157,14 +157,8 @@ private:
 
 class StringList::Entries {
 public:
-    class iterator {
+    class iterator : public LineViewIterator<std::forward_iterator_tag> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using reference = std::string_view;
-        using pointer = void;
-
         iterator() = default;
         std::string_view operator*() const { return run_[i_]; }
         iterator& operator++()
@@ -224,7 +218,8 @@ public:
     }
     iterator end() const
     {
-        const Run* last = list_->runs_.empty() ? nullptr : list_->runs_.data() + list_->runs_.size();
+        const Run* last =
+            list_->runs_.empty() ? nullptr : list_->runs_.data() + list_->runs_.size();
         return {{}, last, last};
     }
 
