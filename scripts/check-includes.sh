@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=(mimedocs tests testkit fuzz tools viewer bench)
 declare -A tracked
-while IFS= read -r file; do tracked[$file]=1; done < <(git ls-files '*.h' '*.cpp')
+files=$(git ls-files '*.h' '*.cpp')
+while IFS= read -r file; do tracked[$file]=1; done <<<"$files"
 
 edges=()
 for file in "${!tracked[@]}"; do
@@ -23,7 +24,7 @@ for file in "${!tracked[@]}"; do
 done
 
 printf '%s\n' "${edges[@]}" | awk '
-    { to[$1] = to[$1] " " $2; from[$1] = 1; count++
+    NF == 2 { to[$1] = to[$1] " " $2; from[$1] = 1; count++
       if ($1 ~ /^mimedocs\// && $2 !~ /^mimedocs\//) { print "upward include: " $1 " -> " $2; bad = 1 } }
     # Depth first from every file; a file met again while it is on the path closes a cycle.
     function visit(node,   list, n, i) {
