@@ -10,9 +10,38 @@
 #include <QPrinter>
 
 #include "DisplayText.h"
+#include "Mailbox.h"
 #include "QtStrings.h"
 
 namespace viewer {
+
+namespace {
+
+// The open dialog, which also takes a Maildir folder (one holding cur/ and new/): named or
+// selected when Open is pressed, it is the answer, where Qt's dialog would go into it.
+class OpenDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QString Chosen() const { return maildir_.isEmpty() ? selectedFiles().value(0) : maildir_; }
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && mimedocs::IsMaildir(ToFileSystemName(files.first()))) {
+            maildir_ = files.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString maildir_;
+};
+
+}  // namespace
 
 bool QtFileDialog::Execute()
 {
@@ -21,10 +50,13 @@ bool QtFileDialog::Execute()
         folder.isEmpty() || fileName_.isEmpty() ? fileName_ : QDir(folder).filePath(fileName_);
     QString chosen;
     switch (kind_) {
-    case Kind::Open:
-        chosen = QFileDialog::getOpenFileName(parent_, QString(),
-                                              proposed.isEmpty() ? folder : proposed);
+    case Kind::Open: {
+        OpenDialog dialog(parent_, QString(), proposed.isEmpty() ? folder : proposed);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.Chosen();
         break;
+    }
     case Kind::Save:
         chosen = QFileDialog::getSaveFileName(parent_, QString(),
                                               proposed.isEmpty() ? folder : proposed);

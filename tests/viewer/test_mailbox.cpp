@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,7 @@ private slots:
     void aPlainFileOrOneMessageHidesTheNavigation();
     void maildirAndAMessageThatVanished();
     void aLongIndexShowsProgressAndCanBeCancelled();
+    void theOpenDialogTakesAMaildir();
 };
 
 void MailboxTest::buttonsAndKeysMoveThroughTheMessages()
@@ -252,6 +256,53 @@ void MailboxTest::aLongIndexShowsProgressAndCanBeCancelled()
     QVERIFY(shown);
     QCOMPARE(Navigation(own), QStringLiteral("hidden"));
     QVERIFY(own.form.findChild<QProgressDialog*>() == nullptr);
+}
+
+// Qt's open dialog goes into a folder rather than choose it; a Maildir is chosen when it is
+// selected or its name typed, and Open pressed; any other folder is gone into.
+void MailboxTest::theOpenDialogTakesAMaildir()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString maildir = dir.filePath(QStringLiteral("Mail"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    for (const QString& folder :
+         {maildir + QStringLiteral("/cur"), maildir + QStringLiteral("/new"),
+          maildir + QStringLiteral("/tmp"), plain})
+        QVERIFY(QDir().mkpath(folder));
+    const QString message = dir.filePath(QStringLiteral("plain/one.eml"));
+    QVERIFY(WriteBytes(message, ReadBytes(Utf8(DataFile("report.eml")))));
+    QWidget parent;
+    // Runs the dialog, once it shows selects `name` and presses Open (then Cancel, should the
+    // dialog still be there); what the dialog gives back, and the folder it was left in.
+    QString left;
+    const auto choose = [&](const QString& name, bool typed) -> QString {
+        viewer::QtFileDialog dialog(viewer::QtFileDialog::Kind::Open, &parent);
+        dialog.SetInitialDir(dir.path());
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (shown == nullptr)
+                return;
+            auto* edit = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (typed && edit != nullptr) {
+                edit->setText(name);
+            } else {
+                shown->selectFile(name);
+            }
+            shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+            left = shown->directory().absolutePath();
+            if (shown->isVisible())
+                shown->reject();
+        });
+        return dialog.Execute() ? dialog.FileName() : QStringLiteral("cancelled");
+    };
+    QCOMPARE(choose(maildir, false), maildir);
+    QCOMPARE(choose(maildir, true), maildir);
+    QCOMPARE(choose(message, false), message);
+    QCOMPARE(choose(plain, false), QStringLiteral("cancelled"));
+    QCOMPARE(left, plain);
+    QCOMPARE(choose(maildir + QStringLiteral("/cur"), true), QStringLiteral("cancelled"));
+    QCOMPARE(left, maildir + QStringLiteral("/cur"));
 }
 
 VIEWER_TEST_MAIN(MailboxTest)
