@@ -124,12 +124,61 @@ std::string HostilePage(int shape)
     return page + "after";
 }
 
+// How far `work`, run in a child of this process, takes its peak resident memory above what
+// the child started with, in MiB; -1 when the child fails. The child starts with this
+// process's pages, so only the growth is the work's own.
+template <typename Work>
+double ChildPeakGrowthMiB(Work work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        work();
+        getrusage(RUSAGE_SELF, &after);
+        const double mib = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+        const bool written = write(pipeEnds[1], &mib, sizeof mib) == sizeof mib;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double mib = -1;
+    if (child < 0 || read(pipeEnds[0], &mib, sizeof mib) != sizeof mib)
+        mib = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return mib;
+}
+
+// A message of one part of `type` holding `body` as it stands.
+std::string OnePartMessage(std::string_view type, std::string_view body)
+{
+    std::string message = "From: a@example.org\r\nMIME-Version: 1.0\r\nContent-Type: ";
+    message += type;
+    message += "\r\n\r\n";
+    message += body;
+    return message;
+}
+
+// The rendering's time, and the peak memory of a whole parse of the page as a text/html
+// message above that of the start of its process.
 void BM_HtmlHostile(benchmark::State& state)
 {
     const std::string page = HostilePage(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RenderHtmlText(page));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    const std::string message = OnePartMessage("text/html", page);
+    state.counters["parse_peak_MiB"] = ChildPeakGrowthMiB([&message] {
+        TMimeDoc doc;
+        doc.Source().SetText(std::string(message));
+        benchmark::DoNotOptimize(doc.Body().Count());
+    });
+    state.counters["input_MiB"] = static_cast<double>(page.size()) / (1 << 20);
 }
 BENCHMARK(BM_HtmlHostile)
     ->ArgName("deep0_comment1_tag2_attributes3_formatting4")
@@ -160,6 +209,61 @@ void BM_TnefRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_TnefRead)->ArgName("files")->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The hostile streams of the hostile-input tests: a hundred thousand empty files, messages
+// nested a thousand deep (one level read), a file and a property list whose lengths run
+// past the end. The reader's time, and the peak memory of a whole parse of the stream as a
+// winmail.dat above that of the start of its process.
+std::string HostileTnef(int shape)
+{
+    using W = testsupport::TnefWriter;
+    switch (shape) {
+    case 0: {
+        W many;
+        for (int i = 0; i < 100000; ++i)
+            many.File("", "", W::Properties());
+        return many.Bytes();
+    }
+    case 1: {
+        std::string stream = W().File("DEEPEST.TXT", "deepest", W::Properties()).Bytes();
+        for (int i = 0; i < 1000; ++i)
+            stream = W().File("LEVEL.TXT", "x", W::Properties()).Message("inner", stream).Bytes();
+        return stream;
+    }
+    default: {
+        std::string lying = W().File("A.TXT", std::string(kMB, 'a'), W::Properties()).Bytes();
+        lying += '\x02';
+        W::U32(lying, W::attAttachData);
+        W::U32(lying, 0xFFFFFFF0);
+        std::string properties;
+        W::U32(properties, 0xFFFFFFFF);
+        return lying + W().Attribute(W::kAttachment, W::attAttachment, properties).Bytes();
+    }
+    }
+}
+
+void BM_TnefHostile(benchmark::State& state)
+{
+    const std::string stream = HostileTnef(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadTnef(stream));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+    std::string message =
+        "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: application/ms-tnef\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    bench::AppendBase64Body(message, stream);
+    state.counters["parse_peak_MiB"] = ChildPeakGrowthMiB([&message] {
+        TMimeDoc doc;
+        doc.Source().SetText(std::string(message));
+        benchmark::DoNotOptimize(doc.Attachments().Count());
+    });
+    state.counters["input_MiB"] = static_cast<double>(stream.size()) / (1 << 20);
+}
+BENCHMARK(BM_TnefHostile)
+    ->ArgName("empty_files0_nested1_lying2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
 
 // The newsletter page as a whole message: labelled text/html, or application/octet-stream
 // for the same bytes kept as an attachment and not read.
