@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -124,34 +125,53 @@ std::string HostilePage(int shape)
     return page + "after";
 }
 
-// How far `work`, run in a child of this process, takes its peak resident memory above what
-// the child started with, in MiB; -1 when the child fails. The child starts with this
-// process's pages, so only the growth is the work's own.
+// What `work` gives, run in a child of this process (so that what it takes of memory and
+// time is its own), or -1 when the child fails.
 template <typename Work>
-double ChildPeakGrowthMiB(Work work)
+double InChild(Work work)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        work();
-        getrusage(RUSAGE_SELF, &after);
-        const double mib = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
-        const bool written = write(pipeEnds[1], &mib, sizeof mib) == sizeof mib;
+        const double result = work();
+        const bool written = write(pipeEnds[1], &result, sizeof result) == sizeof result;
         _exit(written ? 0 : 1);
     }
     close(pipeEnds[1]);
-    double mib = -1;
-    if (child < 0 || read(pipeEnds[0], &mib, sizeof mib) != sizeof mib)
-        mib = -1;
+    double result = -1;
+    if (child < 0 || read(pipeEnds[0], &result, sizeof result) != sizeof result)
+        result = -1;
     close(pipeEnds[0]);
     int status = 0;
     if (child > 0)
         waitpid(child, &status, 0);
-    return mib;
+    return result;
+}
+
+// How far a whole parse of `message` takes the peak resident memory of a child process
+// above what it holds when the parse starts, in MiB. The child first gives this process's
+// free heap back and starts its peak again from there (clear_refs 5): pages it shares with
+// this process would otherwise be written without the peak showing them.
+double ParsePeakGrowthMiB(const std::string& message)
+{
+    return InChild([&message] {
+        malloc_trim(0);
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        {
+            TMimeDoc doc;
+            doc.Source().SetText(std::string(message));
+            benchmark::DoNotOptimize(doc.Attachments().Count());
+        }
+        getrusage(RUSAGE_SELF, &after);
+        return static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    });
 }
 
 // A message of one part of `type` holding `body` as it stands.
@@ -172,12 +192,7 @@ void BM_HtmlHostile(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RenderHtmlText(page));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-    const std::string message = OnePartMessage("text/html", page);
-    state.counters["parse_peak_MiB"] = ChildPeakGrowthMiB([&message] {
-        TMimeDoc doc;
-        doc.Source().SetText(std::string(message));
-        benchmark::DoNotOptimize(doc.Body().Count());
-    });
+    state.counters["parse_peak_MiB"] = ParsePeakGrowthMiB(OnePartMessage("text/html", page));
     state.counters["input_MiB"] = static_cast<double>(page.size()) / (1 << 20);
 }
 BENCHMARK(BM_HtmlHostile)
@@ -253,11 +268,7 @@ void BM_TnefHostile(benchmark::State& state)
         "Content-Type: application/ms-tnef\r\n"
         "Content-Transfer-Encoding: base64\r\n\r\n";
     bench::AppendBase64Body(message, stream);
-    state.counters["parse_peak_MiB"] = ChildPeakGrowthMiB([&message] {
-        TMimeDoc doc;
-        doc.Source().SetText(std::string(message));
-        benchmark::DoNotOptimize(doc.Attachments().Count());
-    });
+    state.counters["parse_peak_MiB"] = ParsePeakGrowthMiB(message);
     state.counters["input_MiB"] = static_cast<double>(stream.size()) / (1 << 20);
 }
 BENCHMARK(BM_TnefHostile)
@@ -282,33 +293,15 @@ std::string PageMessage(bool html)
     return message;
 }
 
-// The peak resident memory of a process that parses `message` (a child of this one, so
-// that the peak is the parse's own), in MiB.
-double ParsePeakMiB(const std::string& message)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        TMimeDoc doc;
-        doc.Source().SetText(std::string(message));
-        _exit(doc.Body().Count() > 0 ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_ParsePeakMemory(benchmark::State& state)
 {
     const std::string message = PageMessage(state.range(0) == 1);
     double peak = 0;
     for (auto _ : state)
-        peak = ParsePeakMiB(message);
+        peak = ParsePeakGrowthMiB(message);
     if (peak < 0)
         state.SkipWithError("the parse in the child failed");
-    state.counters["peak_MiB"] = peak;
+    state.counters["parse_peak_MiB"] = peak;
 }
 BENCHMARK(BM_ParsePeakMemory)
     ->ArgName("octet0_html1")
@@ -322,11 +315,7 @@ BENCHMARK(BM_ParsePeakMemory)
 // which times the kernel's page zeroing and not the parse. -1 when the child fails.
 double ChildParseSeconds(const std::string& message)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
+    return InChild([&message] {
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
         std::string text = message;
         const auto start = std::chrono::steady_clock::now();
@@ -335,20 +324,8 @@ double ChildParseSeconds(const std::string& message)
             doc.Source().SetText(std::move(text));
             benchmark::DoNotOptimize(doc.Attachments().Count());
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool written = write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds;
-        _exit(written ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    double seconds = -1;
-    if (child < 0 || read(pipeEnds[0], &seconds, sizeof seconds) != sizeof seconds)
-        seconds = -1;
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0)
-        waitpid(child, &status, 0);
-    return seconds;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
 }
 
 // A whole parse of a message whose winmail.dat carries `files` files of 50 kB, base64: the
