@@ -115,11 +115,14 @@ std::string HostilePage(int shape)
             page += " a" + std::to_string(i);
         page += ">";
         break;
-    default:  // 100,000 open formatting elements and as many stray end tags
+    case 4:  // 100,000 open formatting elements and as many stray end tags
         for (int i = 0; i < 100000; ++i)
             page += "<b>";
         for (int i = 0; i < 100000; ++i)
             page += "</i>";
+        break;
+    default:  // an image whose address is a megabyte of data, which is read
+        page += "<img src=\"data:image/png;base64," + std::string(kMB, 'Q') + "\" alt=\"Logo\">";
         break;
     }
     return page + "after";
@@ -196,8 +199,35 @@ void BM_HtmlHostile(benchmark::State& state)
     state.counters["input_MiB"] = static_cast<double>(page.size()) / (1 << 20);
 }
 BENCHMARK(BM_HtmlHostile)
-    ->ArgName("deep0_comment1_tag2_attributes3_formatting4")
-    ->DenseRange(0, 4)
+    ->ArgName("deep0_comment1_tag2_attributes3_formatting4_data5")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond);
+
+// A message of a thousand HTML parts, each a tag of 3,000 attributes that the parser reads
+// at once (it fits in one chunk of its input) before the rendering can end there, the first
+// part's rendering ending there and the others' not begun; beside it the same parts with
+// the tag's blanks made "-" (one long element name), all rendered.
+void BM_HtmlPartsCutShort(benchmark::State& state)
+{
+    std::string tag = "<p";
+    for (int i = 0; i < 3000; ++i)
+        tag += (state.range(0) == 1 ? " a" : "-a") + std::to_string(i);
+    std::string message =
+        "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int i = 0; i < 1000; ++i)
+        message += "--b\r\nContent-Type: text/html\r\n\r\n<p>part</p>" + tag + ">after\r\n";
+    message += "--b--\r\n";
+    for (auto _ : state) {
+        TMimeDoc doc;
+        doc.Source().SetText(std::string(message));
+        benchmark::DoNotOptimize(doc.Body().Count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_HtmlPartsCutShort)
+    ->ArgName("rendered0_attributes1")
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond);
 
 // A winmail.dat of `files` files of `size` bytes in all.

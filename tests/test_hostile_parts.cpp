@@ -63,9 +63,9 @@ TEST_F(HostileParts, HtmlShapesThatWouldMakeTheParserSlowEndTheRenderingThere)
          "<p>top</p>" + Repeat("<b>", 100000) + Repeat("</i>", 100000) + "after",
          {kNote, "top"}},
         {"one tag of 100,000 attributes", "<p>top</p>" + attributes + ">after</p>", {kNote, "top"}},
-        {"a megabyte tag",
+        {"a megabyte tag is read",
          "<p>top</p><a href=\"https://x.example/" + std::string(1 << 20, 'x') + "\">link</a>after",
-         {kNote, "top"}},
+         {kNote, "top", "", "link <https://x.example/" + std::string(1 << 20, 'x') + ">after"}},
         {"an unclosed comment of a megabyte",
          "<p>top</p><!--" + std::string(1 << 20, 'c') + "<p>hidden</p>",
          {kNote, "top"}},
@@ -82,6 +82,26 @@ TEST_F(HostileParts, HtmlShapesThatWouldMakeTheParserSlowEndTheRenderingThere)
         ASSERT_EQ(AttachmentNames(), (Strings{"unknow1.html"})) << c.what;
         EXPECT_EQ(Data(0), c.html + "\r\n") << c.what << ": the HTML itself is kept whole";
     }
+}
+
+TEST_F(HostileParts, AfterAPartCutShortTheMessageRendersNoMoreHtml)
+{
+    // A tag of 3,000 attributes within one chunk of the parser's input is read whole before
+    // its attributes can be counted; a thousand such parts would pay that a thousand times.
+    std::string tag = "<p";
+    for (int i = 0; i < 3000; ++i)
+        tag += " a" + std::to_string(i);
+    const std::string hostile = "<p>cut</p>" + tag + ">after</p>";
+    std::string message = "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
+    for (const std::string& html :
+         {std::string("<p>one</p>"), hostile, hostile, std::string("<p>four</p>")})
+        message += "--b\nContent-Type: text/html\n\n" + html + "\n";
+    Parse(message + "--b--\n");
+    EXPECT_EQ(Body(), (Strings{"<attached file:unknow1.html TEXT/HTML>", "one",
+                               "<attached file:unknow2.html TEXT/HTML>", "cut",
+                               "<attached file:unknow3.html TEXT/HTML>",
+                               "<attached file:unknow4.html TEXT/HTML>"}));
+    EXPECT_EQ(Data(3), "<p>four</p>\r\n") << "the parts stay attachments";
 }
 
 TEST_F(HostileParts, TnefStreamsThatLieOrNestAddOnlyWhatTheyHold)

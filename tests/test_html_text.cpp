@@ -188,14 +188,26 @@ TEST(RenderHtmlText, EndsTheRenderingWhereTheParserWouldTurnSlow)
         formatting += "<b>";
     for (int i = 0; i < 100000; ++i)
         formatting += "</i>";
-    std::string longValue = "<p>before</p><img alt=\"" + std::string(1 << 20, 'x') + "\">after";
+    // Attributes that follow a quoted value without a blank: 600 of them hold 1,200 "=".
+    std::string adjacent = "<p>before</p><p";
+    for (int i = 0; i < 600; ++i)
+        adjacent += " a" + std::to_string(i) + "='1'b" + std::to_string(i) + "=\"2\"";
+    adjacent += ">after</p>";
     ExpectRendered({
         {"100,000 open elements", deep, "top\n"},
         {"a tag of 100,000 attributes", attributes, "before\n"},
         {"more attributes than the limit", manyAttributes, "before\n"},
+        {"more separators than the limit", adjacent, "before\n"},
         {"100,000 open formatting elements and stray end tags", formatting, "start\n"},
-        {"a megabyte tag", longValue, "before\n"},
     });
+    // A long value has no separators: a megabyte image address, or a value holding ">", is
+    // read, and so is what follows it.
+    const std::string megabyte(1 << 20, 'Q');
+    EXPECT_EQ(RenderHtmlText("<p>before</p><img src=\"data:image/png;base64," + megabyte +
+                             "\" alt=\"Logo\">after"),
+              "before\n\n[Logo]after\n");
+    EXPECT_EQ(RenderHtmlText("<img alt='a > b " + megabyte + "'>after"),
+              "[a > b " + megabyte + "]after\n");
     std::string nested = "<div>";
     for (int i = 0; i < 200; ++i)
         nested += "<div>";

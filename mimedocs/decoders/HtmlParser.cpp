@@ -52,11 +52,14 @@ const LibXml2& Library()
 }
 
 // libxml2 2.9 compares each attribute of a tag with all before it, so a tag of n attributes
-// costs n squared. It parses a tag only once its ">" has arrived, so a tag still open after
-// this many bytes ends the parse before the parser reads it; a chunk is smaller, so no tag of
-// more than the two together is ever read.
-constexpr std::size_t kMaxTagBytes = 64 * 1024;
+// costs n squared, and it parses a tag only once its ">" has arrived. Attributes are
+// separated by blanks or follow an "=" (a="1"b), so a tag open with more than this many of
+// those bytes ends the parse before the parser reads it; a long value (a data: address of an
+// image) has none and is read.
+constexpr std::size_t kMaxTagSeparators = 1024;
 constexpr std::size_t kChunkBytes = 16 * 1024;
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '='; }
 
 }  // namespace
 
@@ -79,18 +82,31 @@ HtmlPushParser::~HtmlPushParser() { Library().freeParser(ctxt_); }
 bool HtmlPushParser::Feed(std::string_view text, bool last)
 {
     while (!stopped_ && !text.empty()) {
-        const std::size_t n = std::min(text.size(), kChunkBytes);
-        // libxml2 2.9 resumes its search for a tag's ">" where the last chunk ended but
-        // forgets which quote it was inside, and then waits for the end of the document;
-        // searching the open tag again from its "<" costs at most the tag limit.
-        if (ctxt_->instate == XML_PARSER_START_TAG)
+        std::size_t n = std::min(text.size(), kChunkBytes);
+        if (ctxt_->instate == XML_PARSER_START_TAG) {
+            // libxml2 2.9 resumes its search for a tag's ">" where the last chunk ended but
+            // forgets which quote it was inside, and then waits for the end of the document;
+            // the open tag is searched again from its "<", in chunks as long as it is so far,
+            // so that the searches cost twice its length. A chunk ends where the tag would
+            // pass its separators, in case it is the one that closes it.
+            const xmlParserInputPtr input = ctxt_->input;
+            const auto open = static_cast<std::size_t>(input->end - input->cur);
+            std::size_t separators = static_cast<std::size_t>(
+                std::count_if(input->cur, input->end, [](xmlChar c) { return IsSeparator(c); }));
+            n = std::min(text.size(), std::max(n, open));
+            for (std::size_t i = 0; i < n; ++i)
+                if (IsSeparator(text[i]) && ++separators > kMaxTagSeparators) {
+                    n = i;
+                    break;
+                }
+            if (n == 0) {
+                Stop();
+                break;
+            }
             ctxt_->checkIndex = 0;
+        }
         Library().parseChunk(ctxt_, text.data(), static_cast<int>(n), 0);
         text.remove_prefix(n);
-        const xmlParserInputPtr input = ctxt_->input;
-        if (!stopped_ && ctxt_->instate == XML_PARSER_START_TAG && input != nullptr &&
-            static_cast<std::size_t>(input->end - input->cur) > kMaxTagBytes)
-            Stop();
     }
     if (!stopped_ && last)
         Library().parseChunk(ctxt_, nullptr, 0, 1);

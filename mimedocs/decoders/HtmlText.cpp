@@ -408,7 +408,7 @@ void ReadC1AsWindows1252(std::string& lines)
 
 }  // namespace
 
-std::string RenderHtmlText(std::string_view utf8)
+std::string RenderHtmlText(std::string_view utf8, bool& cutShort)
 {
     // The parser ends its text at a zero byte; a browser shows U+FFFD for it.
     std::string withoutZeros;
@@ -440,10 +440,16 @@ std::string RenderHtmlText(std::string_view utf8)
     sax.cdataBlock = [](void*, const xmlChar*, int) {};
     HtmlPushParser parser(sax, &writer);
     writer.SetParser(&parser);
-    parser.Feed(utf8, true);
+    cutShort = !parser.Feed(utf8, true);
     writer.Finish();
     ReadC1AsWindows1252(lines);
     return lines;
+}
+
+std::string RenderHtmlText(std::string_view utf8)
+{
+    bool cutShort = false;
+    return RenderHtmlText(utf8, cutShort);
 }
 
 }  // namespace mimedocs

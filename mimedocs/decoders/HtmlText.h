@@ -27,7 +27,9 @@ std::string_view HtmlToUtf8(std::string_view bytes, std::string_view label, std:
 
 // The rendered text of a UTF-8 document: its lines, each followed by a LF. Malformed HTML is
 // rendered as far as the parser recovers; input shapes that would make the parser slow end the
-// rendering where they begin (see HtmlText.cpp).
+// rendering where they begin (see HtmlText.cpp and HtmlParser.cpp), and then `cutShort` is
+// set.
+std::string RenderHtmlText(std::string_view utf8, bool& cutShort);
 std::string RenderHtmlText(std::string_view utf8);
 
 }  // namespace mimedocs

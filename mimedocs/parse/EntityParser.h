@@ -43,7 +43,8 @@ private:
     // Body with a line that is not blank (its preamble and epilogue are no parts).
     bool OffersPlainText(std::string_view boundary, Lines bodyLines, int multipartDepth,
                          std::string_view partType);
-    // The rendered lines of an HTML part after its note.
+    // The rendered lines of an HTML part after its note; none once a part of the message
+    // had its rendering ended early.
     void AddHtmlText(const TAttachment& record, std::string_view charsetLabel);
     // parse/Winmail.cpp
     // The files inside a TNEF attachment, each an attachment right after it, and its plain
@@ -56,6 +57,7 @@ private:
     // decides whether the HTML parts below it are rendered, as its parts hold all theirs.
     int alternatives_ = 0;
     bool htmlShown_ = true;
+    bool htmlCutShort_ = false;
     // A parser that only looks for plain text (OffersPlainText), adding nothing.
     bool probing_ = false;
     bool plainTextFound_ = false;

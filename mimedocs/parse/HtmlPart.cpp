@@ -50,8 +50,14 @@ bool EntityParser::OffersPlainText(std::string_view boundary, Lines bodyLines, i
 
 void EntityParser::AddHtmlText(const TAttachment& record, std::string_view charsetLabel)
 {
+    // A part whose rendering had to end early may have cost the parser a few milliseconds
+    // before it did (a tag of thousands of attributes read at once); a message of a thousand
+    // such parts pays that once.
+    if (htmlCutShort_)
+        return;
     std::string scratch;
-    const std::string text = RenderHtmlText(HtmlToUtf8(record.Data.Bytes(), charsetLabel, scratch));
+    const std::string text =
+        RenderHtmlText(HtmlToUtf8(record.Data.Bytes(), charsetLabel, scratch), htmlCutShort_);
     scratch = std::string();
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\n', start);
