@@ -4,7 +4,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "Sha256.h"
@@ -90,21 +92,33 @@ private:
     std::thread worker_;
 };
 
+AttachmentDigest DigestHere(const mimedocs::AttachmentData& data)
+{
+    AttachmentDigest result;
+    Sha256 digest;
+    data.ReadPieces([&](std::string_view piece) {
+        digest.Update(piece);
+        result.size += piece.size();
+    });
+    result.sha256 = digest.FinishHex();
+    return result;
+}
+
 }  // namespace
 
 AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
 {
-    AttachmentDigest result;
-    if (!data.Deferred() || data.SizeBound() < kThreadedDigest) {
-        Sha256 digest;
-        data.ReadPieces([&](std::string_view piece) {
-            digest.Update(piece);
-            result.size += piece.size();
-        });
-        result.sha256 = digest.FinishHex();
-        return result;
+    if (!data.Deferred() || data.SizeBound() < kThreadedDigest)
+        return DigestHere(data);
+    // Where no thread can be made (a limit on the user's processes), on this one.
+    std::optional<DigestThread> thread;
+    try {
+        thread.emplace();
+    } catch (const std::system_error&) {
+        return DigestHere(data);
     }
-    DigestThread digest;
+    DigestThread& digest = *thread;
+    AttachmentDigest result;
     data.ReadPieces(
         [&](std::string_view piece) {
             digest.Put(piece);

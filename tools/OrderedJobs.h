@@ -21,8 +21,9 @@ class OrderedJobs {
 public:
     using Step = std::function<void()>;
 
-    // `threads` workers (1: every job runs on the calling thread, as it is given); at most
-    // `window` jobs wait or run at once, so that memory stays bounded.
+    // `threads` workers (1: every job runs on the calling thread, as it is given), or as many
+    // as the system lets us make, the calling thread when none; at most `window` jobs wait or
+    // run at once, so that memory stays bounded.
     OrderedJobs(int threads, std::size_t window);
     ~OrderedJobs();
     OrderedJobs(const OrderedJobs&) = delete;

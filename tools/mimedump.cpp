@@ -1,6 +1,7 @@
 // mimedump: shows what the message document makes of mail message files, as text or as
 // JSON, or writes their attachments into a directory.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -50,8 +51,8 @@ constexpr std::string_view kHelp =
     "  --files-from LIST               the files named in LIST too, one a line (- for\n"
     "                                  standard input); each is named as one of several\n"
     "  -0                              the names in LIST are NUL-separated (find -print0)\n"
-    "  --jobs N                        parses on N threads (default: one per usable core);\n"
-    "                                  the output is the same as with one\n"
+    "  --jobs N                        parses on N threads, at most 1024 (default: one per\n"
+    "                                  usable core); the output is the same as with one\n"
     "\n"
     "A FILE may be an mbox file or a Maildir folder: each of its messages is shown as a\n"
     "file of its own would be, headed ==> FILE: message N <== or with a \"message\" member\n"
@@ -275,7 +276,9 @@ int Run(const Arguments& parsed, Output& out)
         if (unit.failed)
             status = 1;
     };
-    const int threads = parsed.jobs > 0 ? parsed.jobs : mimedump::UsableCores();
+    // Past a thousand threads the machine's limits (its memory maps, its tasks) come before
+    // any gain: tens of thousands took half a minute to make and end.
+    const int threads = std::min(parsed.jobs > 0 ? parsed.jobs : mimedump::UsableCores(), 1024);
     mimedump::OrderedJobs jobs(threads, 2 * static_cast<std::size_t>(threads));
     // Messages go to the threads in batches, so that a small message does not cost a hand-over
     // of its own; the only message runs alone, and may write to standard output straight away

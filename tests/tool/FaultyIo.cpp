@@ -19,14 +19,19 @@
 //                                is truncated while the bytes decoded from it are written;
 //   MIMEVIEW_FAULT_VANISH=TEXT   opening a file for reading whose path holds TEXT fails with
 //                                ENOENT, as when a mail client moves a Maildir message
-//                                away between the listing of its folder and its read.
+//                                away between the listing of its folder and its read;
+//   MIMEVIEW_FAULT_THREADS=N     creating a thread fails with EAGAIN once N have been made, as
+//                                under a limit on the user's processes (ulimit -u) or a
+//                                container's on its tasks.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -121,6 +126,18 @@ int openat64(int dirfd, const char* path, int flags, ...)
     const int fd = OpenAt("openat64", dirfd, path, flags, args);
     va_end(args);
     return fd;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument)
+{
+    using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const CreateFunction next = Next<CreateFunction>("pthread_create");
+    static std::atomic<long long> made{0};
+    const char* limit = std::getenv("MIMEVIEW_FAULT_THREADS");
+    if (limit != nullptr && made.fetch_add(1) >= std::atoll(limit))
+        return EAGAIN;
+    return next(thread, attributes, start, argument);
 }
 
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,

@@ -308,11 +308,20 @@ TEST(MimedumpMailbox, JobsGiveTheOutputOfOneJob)
             args->insert(args->end(), mode.begin(), mode.end());
             args->insert(args->end(), files.begin(), files.end());
         }
-        const ChildRun a = RunMimedump(one), b = RunMimedump(many);
+        const ChildRun a = RunMimedump(one);
         EXPECT_EQ(a.status, 1);
-        EXPECT_EQ(b.status, a.status);
-        EXPECT_EQ(b.out, a.out);
-        EXPECT_EQ(b.err, a.err);
+        // Where the system lets fewer threads be made (ulimit -u, a container's limit on its
+        // tasks), the jobs run on those made, or on the one thread there is.
+        for (const char* made : {"", "3", "0"}) {
+            const ChildRun b =
+                *made == '\0'
+                    ? RunMimedump(many)
+                    : RunMimedump(many, testsupport::WithFault(
+                                            std::string("MIMEVIEW_FAULT_THREADS=") + made));
+            EXPECT_EQ(b.status, a.status) << made;
+            EXPECT_EQ(b.out, a.out) << made;
+            EXPECT_EQ(b.err, a.err) << made;
+        }
     }
     std::vector<std::map<std::string, std::string>> trees;
     std::vector<std::string> errors;

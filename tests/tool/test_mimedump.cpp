@@ -448,3 +448,32 @@ TEST(Mimedump, MappedTextPagesGivenBackShowAsRead)
         EXPECT_TRUE(mapped.out == RunMimedump(args, input).out) << mode;
     }
 }
+
+// Where the system lets no thread be made (ulimit -u, a container's limit on its tasks), a
+// large attachment is hashed on the one thread there is, and any number of jobs run there:
+// the output is the same.
+TEST(Mimedump, NoThreadToBeMadeGivesTheSameOutput)
+{
+    TempDir dir;
+    std::string message =
+        "Subject: archive\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\nthe archive\n--b\n"
+        "Content-Type: application/octet-stream; name=\"archive.bin\"\n"
+        "Content-Transfer-Encoding: base64\n\n";
+    for (const std::string& line :
+         testsupport::Base64Lines(testsupport::RandomBytes(std::size_t{9} << 20, 3)))
+        message += line + "\n";
+    message += "--b--\n";
+    WriteFile(dir.File("archive.eml"), message);
+    const Result alone = RunMimedump({"--json", dir.File("archive.eml")});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    for (const char* jobs : {"1", "4"}) {
+        const Result run = RunMimedump(
+            {"--jobs", jobs, "--json", dir.File("archive.eml"), dir.File("archive.eml")},
+            testsupport::WithFault("MIMEVIEW_FAULT_THREADS=0"));
+        EXPECT_EQ(run.status, 0) << jobs;
+        EXPECT_EQ(run.err, "") << jobs;
+        const std::string named =
+            "{\"file\": \"" + dir.File("archive.eml") + "\", " + alone.out.substr(1);
+        EXPECT_EQ(run.out, named + named) << jobs;
+    }
+}
