@@ -1,5 +1,6 @@
 #include "MessageFolders.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "SafeFileName.h"
@@ -13,8 +14,14 @@ std::vector<std::string> MessageFolderNames(const std::vector<std::string>& file
     std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string base;
-        if (files[i] != kStandardInput)
-            base = mimedocs::SavedFileName(files[i]);
+        if (files[i] != kStandardInput) {
+            // A folder named with a slash at its end, as a shell completes a Maildir's name,
+            // is named by its last component, as basename(1) names it.
+            std::string_view file = files[i];
+            while (file.size() > 1 && file.back() == '/')
+                file.remove_suffix(1);
+            base = mimedocs::SavedFileName(file);
+        }
         if (base.empty())
             base = "message-" + std::to_string(i + 1);
         std::string name = base;

@@ -13,8 +13,12 @@ QString WindowTitle(const std::string& fileName)
 {
     // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     const QString caption = QStringLiteral("Form1");
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    // A Maildir named with a slash at its end (as a shell completes it) by its last component.
+    std::string_view path = fileName;
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
     if (name.empty())
         return caption;
     return caption + QStringLiteral(" \u2014 ") + FromUtf8(mimedocs::DisplayText(name));

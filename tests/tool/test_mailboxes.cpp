@@ -152,11 +152,15 @@ TEST(MimedumpMailbox, MaildirMessagesAreNamedByTheirFileInNameOrder)
             Named("\"file\": \"" + box + "\", \"message\": \"new/1764576310.M3P9.host\", ",
                   messages[2]));
     // Extracted into folders by number, as names with ":" are not valid everywhere.
-    TempDir out;
-    const ChildRun extract = RunMimedump({"--extract", out.Path(), box});
-    EXPECT_EQ(extract.status, 0) << extract.err;
-    EXPECT_EQ(Tree(out.Path()),
-              (std::map<std::string, std::string>{{"Maildir/2/minutes.pdf", kMinutesPdf}}));
+    // Named with a slash at its end, as a shell completes it, the folder is named the same.
+    for (const std::string& named : {box, box + "/"}) {
+        TempDir out;
+        const ChildRun extract = RunMimedump({"--extract", out.Path(), named});
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_EQ(Tree(out.Path()),
+                  (std::map<std::string, std::string>{{"Maildir/2/minutes.pdf", kMinutesPdf}}))
+            << named;
+    }
 }
 
 // A Maildir file that vanishes between the folder's listing and its read (the file faults

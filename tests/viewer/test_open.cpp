@@ -389,6 +389,8 @@ void OpenTest::titleNamesTheFile()
     QCOMPARE(viewer::WindowTitle("/mail/caf\xe9.eml"), QStringLiteral("Form1 — café.eml"));
     QCOMPARE(viewer::WindowTitle("r\xc3\xa9sum\xc3\xa9.eml"), QStringLiteral("Form1 — résumé.eml"));
     QCOMPARE(viewer::WindowTitle("/dev/fd/63"), QStringLiteral("Form1 — 63"));
+    QCOMPARE(viewer::WindowTitle("mail/Maildir//"), QStringLiteral("Form1 — Maildir"));
+    QCOMPARE(viewer::WindowTitle("/"), QStringLiteral("Form1"));
 }
 
 VIEWER_TEST_MAIN(OpenTest)
