@@ -65,6 +65,10 @@ TEST(RenderHtmlText, FoldsWhiteSpaceAndKeepsPreformattedText)
         {"textarea and listing", "<textarea>a  b\nc</textarea><listing> x\ny</listing>",
          "a  b\nc x\ny\n"},
         {"character references", "&lt;&amp;&gt; &eacute;&#233;&#x20AC; &quot;", "<&> éé€ \"\n"},
+        {"a meta charset does not switch the parser from UTF-8",
+         "<meta charset=\"iso-8859-1\"><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=koi8-r\">caf\u00e9",
+         "caf\u00e9\n"},
         {"references to C1 controls are windows-1252, as HTML reads them",
          "It&#146;s &#147;quoted&#148; &#150; &#128;5&#133; &#x9F; &#129;&#157; \u0092",
          "It\u2019s \u201cquoted\u201d \u2013 \u20ac5\u2026 \u0178 \u0081\u009d \u2019\n"},
