@@ -50,7 +50,8 @@ public:
     // bytes of line end (a last line without one as if it had one); with 0, each line's end
     // is read from the text.
     Lines(const char* text, const std::uint32_t* starts, std::size_t count, unsigned endLength)
-        : text_(text), starts32_(starts), size_(count),
+        : text_(text), uniform_(endLength != 0 ? starts : nullptr),
+          starts32_(endLength != 0 ? nullptr : starts), size_(count),
           endLength_(static_cast<std::uint8_t>(endLength))
     {}
     Lines(const char* text, const std::uint64_t* starts, std::size_t count, unsigned endLength)
@@ -63,25 +64,63 @@ public:
 
     std::string_view operator[](std::size_t i) const
     {
-        if (starts32_ != nullptr) {
-            const std::uint32_t start = starts32_[i];
-            if (endLength_ != 0)
-                return {text_ + start, starts32_[i + 1] - start - endLength_};
-            return Cut(start, starts32_[i + 1]);
+        if (uniform_ != nullptr) [[likely]] {
+            const std::uint32_t start = uniform_[i];
+            return {text_ + start, uniform_[i + 1] - start - endLength_};
         }
         if (views_ != nullptr)
             return views_[i];
+        if (starts32_ != nullptr)
+            return Cut(starts32_[i], starts32_[i + 1]);
         return Cut(starts64_[i], starts64_[i + 1]);
+    }
+    // Whether TextSize takes no walk over the lines, in this run and in every part of it.
+    bool SizesAtOnce() const
+    {
+        return uniform_ != nullptr || (starts64_ != nullptr && endLength_ != 0);
     }
     // The characters of all lines together, line ends not counted.
     std::size_t TextSize() const
     {
-        if (starts32_ != nullptr && endLength_ != 0)
-            return size_ == 0 ? 0 : starts32_[size_] - starts32_[0] - size_ * endLength_;
+        if (size_ == 0)
+            return 0;
+        if (uniform_ != nullptr)
+            return uniform_[size_] - uniform_[0] - size_ * endLength_;
+        if (starts64_ != nullptr && endLength_ != 0)
+            return starts64_[size_] - starts64_[0] - size_ * endLength_;
         std::size_t total = 0;
         for (std::size_t i = 0; i < size_; ++i)
             total += (*this)[i].size();
         return total;
+    }
+    // Calls `f` with each line in turn, the way the lines are read chosen once for the run.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        FindIf(0, [&f](std::string_view line) {
+            f(line);
+            return false;
+        });
+    }
+    // The first line from `from` on for which `found` holds, or size().
+    template <class P>
+    std::size_t FindIf(std::size_t from, P&& found) const
+    {
+        if (uniform_ != nullptr) {
+            // Locals, so that what `found` writes cannot be taken to change them.
+            const char* const text = text_;
+            const std::uint32_t* const starts = uniform_;
+            const unsigned endLength = endLength_;
+            for (std::size_t i = from, n = size_; i < n; ++i)
+                if (found(
+                        std::string_view(text + starts[i], starts[i + 1] - starts[i] - endLength)))
+                    return i;
+        } else {
+            for (std::size_t i = from; i < size_; ++i)
+                if (found((*this)[i]))
+                    return i;
+        }
+        return size_;
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size_ - 1]; }
@@ -90,7 +129,9 @@ public:
     {
         Lines part = *this;
         part.size_ = count == std::dynamic_extent ? size_ - offset : count;
-        if (views_ != nullptr)
+        if (uniform_ != nullptr)
+            part.uniform_ += offset;
+        else if (views_ != nullptr)
             part.views_ += offset;
         else if (starts32_ != nullptr)
             part.starts32_ += offset;
@@ -122,6 +163,9 @@ private:
 
     const std::string_view* views_ = nullptr;
     const char* text_ = nullptr;
+    // 32-bit starts of lines that all end in endLength_ bytes, else of lines whose ends are
+    // read from the text.
+    const std::uint32_t* uniform_ = nullptr;
     const std::uint32_t* starts32_ = nullptr;
     const std::uint64_t* starts64_ = nullptr;
     std::size_t size_ = 0;

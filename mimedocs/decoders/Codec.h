@@ -28,6 +28,10 @@ struct LineAndCrLfCodec {
     using State = NoState;
 
     static std::size_t Bound(std::string_view line, const State&) { return line.size() + 2; }
+    static std::size_t LinesBound(Lines lines, const State&)
+    {
+        return lines.TextSize() + 2 * lines.size();
+    }
 };
 
 // Every line of an entity, decoded as one stream after `state`: room enough for
@@ -41,8 +45,7 @@ std::size_t DecodedBound(Lines lines, const typename Codec::State& state)
         static_assert(std::is_empty_v<typename Codec::State>,
                       "a codec with a state gives its own LinesBound");
         std::size_t total = 0;
-        for (const std::string_view line : lines)
-            total += Codec::Bound(line, state);
+        lines.ForEach([&](std::string_view line) { total += Codec::Bound(line, state); });
         return total;
     }
 }
@@ -54,6 +57,21 @@ std::pair<std::size_t, std::size_t> LinesWithin(Lines lines, std::size_t room,
                                                 const typename Codec::State& state)
 {
     std::size_t count = 0, bound = 0;
+    if constexpr (requires { Codec::LinesBound(lines, state); }) {
+        // Where the lines' sizes are known without a walk, the most that fit are found by
+        // halving.
+        if (lines.SizesAtOnce()) {
+            std::size_t low = 0, high = lines.size();  // the first `low` lines fit
+            while (low < high) {
+                const std::size_t middle = low + (high - low + 1) / 2;
+                if (Codec::LinesBound(lines.first(middle), state) <= room)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            return {low, low == 0 ? 0 : Codec::LinesBound(lines.first(low), state)};
+        }
+    }
     if constexpr (requires { Codec::CharsBound(std::size_t{}, state); }) {
         std::size_t chars = 0;
         for (; count < lines.size(); ++count) {
@@ -89,8 +107,7 @@ char* DecodeLinesInto(Lines lines, char* dst, typename Codec::State& state)
     if constexpr (requires { Codec::LinesInto(lines, dst, state); }) {
         return Codec::LinesInto(lines, dst, state);
     } else {
-        for (const std::string_view line : lines)
-            dst = Codec::Into(line, dst, state);
+        lines.ForEach([&](std::string_view line) { dst = Codec::Into(line, dst, state); });
         return dst;
     }
 }

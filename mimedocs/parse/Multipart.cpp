@@ -1,7 +1,5 @@
 #include "parse/EntityParser.h"
 
-#include <algorithm>
-
 namespace mimedocs {
 
 namespace {
@@ -56,12 +54,9 @@ bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, in
     for (std::size_t i = 0; i < bodyLines.size(); ++i) {
         if (bodyMode && !boundary.empty()) {
             // Most body lines fail on their first character.
-            const auto next =
-                std::find_if(bodyLines.begin() + static_cast<std::ptrdiff_t>(i), bodyLines.end(),
-                             [first = boundary.front()](std::string_view line) {
-                                 return !line.empty() && line.front() == first;
-                             });
-            i = static_cast<std::size_t>(next - bodyLines.begin());
+            i = bodyLines.FindIf(i, [first = boundary.front()](std::string_view line) {
+                return !line.empty() && line.front() == first;
+            });
             if (i == bodyLines.size())
                 break;
         }

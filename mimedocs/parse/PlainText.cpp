@@ -15,9 +15,8 @@ std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
     std::size_t i = 0;
     // A file whose first line is `begin`, when an "end" line follows it.
     auto file = [&](std::size_t begin) {
-        std::size_t end = begin + 1;
-        while (end < count && lines[end] != "end")
-            ++end;
+        const std::size_t end =
+            lines.FindIf(begin + 1, [](std::string_view line) { return line == "end"; });
         if (end == count)
             return false;
         if (begin > runStart)
@@ -46,10 +45,7 @@ std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
         }
     }
     while (i < count) {
-        const auto begin =
-            std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end(),
-                         [](std::string_view line) { return line.starts_with("begin 6"); });
-        i = static_cast<std::size_t>(begin - lines.begin());
+        i = lines.FindIf(i, [](std::string_view line) { return line.starts_with("begin 6"); });
         // With no "end" for this one, none can follow: the rest is text.
         if (i == count || !file(i))
             break;
