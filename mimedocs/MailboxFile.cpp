@@ -31,8 +31,6 @@ MailboxFile::MailboxFile(std::string path, Waiting waiting, bool standardInput)
         ReadWhole(STDIN_FILENO);
         return;
     }
-    // Only what stat shows to be a regular file is opened here: a FIFO's writer is not to
-    // see an open of its own before the message's load.
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0)
         return;
@@ -42,8 +40,14 @@ MailboxFile::MailboxFile(std::string path, Waiting waiting, bool standardInput)
         size_ = files_.size();
         return;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
         OpenMbox(OpenForReading(path_, waiting_));
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)) {
+        // A pipe (a process substitution, a FIFO) cannot be read twice, and its writer is not
+        // to see a second open: it is read whole here, once, and may hold a mailbox too.
+        const FileDescriptor file = OpenForReading(path_, waiting_);
+        ReadWhole(file.Get());
+    }
 }
 
 MailboxFile::~MailboxFile() = default;
@@ -69,7 +73,8 @@ void MailboxFile::OpenMbox(FileDescriptor file)
     scanner_.emplace(Text());
 }
 
-// Standard input cannot be read twice, so it is read whole, by the file layer's rules.
+// Standard input or a pipe cannot be read twice, so it is read whole, by the file layer's
+// rules.
 void MailboxFile::ReadWhole(int fd)
 {
     wasRead_ = true;

@@ -29,7 +29,8 @@ public:
     enum class Kind { Message, Mbox, Maildir };
 
     // Opens `path`; with `standardInput`, the text is read from standard input and `path`
-    // names it. EFOpenError as a message file's load raises it.
+    // names it, and a pipe or a character device is read whole here too. EFOpenError as a
+    // message file's load raises it.
     explicit MailboxFile(std::string path, Waiting waiting = Waiting::Unbounded,
                          bool standardInput = false);
     ~MailboxFile();

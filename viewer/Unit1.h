@@ -176,9 +176,9 @@ private:
     bool LinkEvent(int box, QEvent* event);
     // Unit1Mailbox.cpp
     void AddMailboxControls();
-    // Opens `fileName` if it is a mailbox (false otherwise): indexed once, then its first
-    // message shown. A cancelled index leaves the window as it was.
-    bool OpenMailbox(const std::string& fileName);
+    // Shows an opened mailbox: indexed once, then its first message shown. A cancelled index
+    // leaves the window as it was.
+    void OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox);
     bool IndexMailbox(mimedocs::MailboxFile& mailbox);
     bool ShowIndexProgress(std::uint64_t done, std::uint64_t total);
     void ShowMessage(std::size_t index);

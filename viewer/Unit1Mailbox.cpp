@@ -83,17 +83,15 @@ bool TForm1::IndexMailbox(mimedocs::MailboxFile& mailbox)
     return going;
 }
 
-bool TForm1::OpenMailbox(const std::string& fileName)
+void TForm1::OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox)
 {
-    auto mailbox = std::make_unique<mimedocs::MailboxFile>(fileName, mimedocs::Waiting::Bounded);
-    if (!mailbox->IsMailbox())
-        return false;
+    const std::string fileName = mailbox->Path();
     if (!IndexMailbox(*mailbox))
-        return true;
+        return;
     if (mailbox->Count() == 0) {
         LoadAndShow(fileName, [this] { MimeDoc1.Source().Clear(); });
         CloseMailbox();
-        return true;
+        return;
     }
     // The first message is read before the window takes the mailbox: one that cannot be
     // read leaves the window as it was.
@@ -102,12 +100,11 @@ bool TForm1::OpenMailbox(const std::string& fileName)
     if (mailbox->Count() == 1) {
         // A mailbox of one message shows as a file of that message.
         CloseMailbox();
-        return true;
+        return;
     }
     mailbox_ = std::move(mailbox);
     shown_ = 0;
     ShowMessage(0);
-    return true;
 }
 
 void TForm1::ShowMessage(std::size_t index)

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "DisplayText.h"
+#include "MailboxFile.h"
 #include "QtStrings.h"
 #include "Unit1.h"
 #include "classlib/Files.h"
@@ -44,12 +45,14 @@ void TForm1::OpenFile(const std::string& fileName)
 void TForm1::Open(const std::string& fileName)
 {
     const WaitCursor wait;
-    if (OpenMailbox(fileName))
-        return;
     // The window must not hang on a FIFO without a writer or a silent pipe; a command-line
     // tool, like cat, may wait.
-    LoadAndShow(fileName,
-                [&] { MimeDoc1.Source().LoadFromFile(fileName, mimedocs::Waiting::Bounded); });
+    auto file = std::make_unique<mimedocs::MailboxFile>(fileName, mimedocs::Waiting::Bounded);
+    if (file->IsMailbox())
+        return OpenMailbox(std::move(file));
+    // A file of one message, loaded as it always was; a pipe has been read whole already.
+    file->IndexNext();
+    LoadAndShow(fileName, [&] { file->Load(file->Message(0), MimeDoc1.Source()); });
     CloseMailbox();
 }
 

@@ -92,6 +92,15 @@ TEST(MimedumpMailbox, JsonGivesOneLinePerMessageWithItsMailboxAndNumber)
         fromPipe +=
             Named("\"file\": \"-\", \"message\": " + std::to_string(i + 1) + ", ", messages[i]);
     EXPECT_EQ(run.out, fromPipe);
+    // So may a pipe given by its name, as a process substitution (<(zcat list.mbox.gz)) gives
+    // it: read once, whole.
+    const ChildRun named = RunMimedump({"--json", "/dev/stdin"}, piped);
+    EXPECT_EQ(named.status, 0) << named.err;
+    std::string fromNamedPipe;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        fromNamedPipe += Named(
+            "\"file\": \"/dev/stdin\", \"message\": " + std::to_string(i + 1) + ", ", messages[i]);
+    EXPECT_EQ(named.out, fromNamedPipe);
 }
 
 TEST(MimedumpMailbox, TextHeadsEachMessageWithItsNumber)

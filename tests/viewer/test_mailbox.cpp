@@ -2,6 +2,10 @@
 // Previous and Next (and Ctrl+Page Down, Ctrl+Page Up) move through it, and every command
 // works on the message shown; a long index can be cancelled; a mailbox is never written.
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 #include <QDialogButtonBox>
@@ -52,6 +56,7 @@ private slots:
     void maildirAndAMessageThatVanished();
     void aLongIndexShowsProgressAndCanBeCancelled();
     void theOpenDialogTakesAMaildir();
+    void aMailboxThroughAPipe();
 };
 
 void MailboxTest::buttonsAndKeysMoveThroughTheMessages()
@@ -303,6 +308,30 @@ void MailboxTest::theOpenDialogTakesAMaildir()
     QCOMPARE(left, plain);
     QCOMPARE(choose(maildir + QStringLiteral("/cur"), true), QStringLiteral("cancelled"));
     QCOMPARE(left, maildir + QStringLiteral("/cur"));
+}
+
+// An mbox that a pipe hands over, as a process substitution given as the start argument
+// (mimeview <(zcat list.mbox.gz)): read once, whole, and shown a message at a time.
+void MailboxTest::aMailboxThroughAPipe()
+{
+    const QByteArray archive = ReadBytes(Utf8(kArchive));
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        (void)!::write(ends[1], archive.constData(), static_cast<std::size_t>(archive.size()));
+        ::close(ends[1]);
+    });
+    Harness h;
+    h.form.OpenFile("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 3 >"));
+    QCOMPARE(Subject(h), QStringLiteral("Release notes for 2.4"));
+    h.form.NextMessage();
+    QCOMPARE(Navigation(h), QStringLiteral("2 / 3 < >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("minutes.pdf")});
+    QCOMPARE(h.errors, QStringList());
 }
 
 VIEWER_TEST_MAIN(MailboxTest)
