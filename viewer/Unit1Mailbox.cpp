@@ -93,18 +93,31 @@ void TForm1::OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox)
         CloseMailbox();
         return;
     }
-    // The first message is read before the window takes the mailbox: one that cannot be
-    // read leaves the window as it was.
-    const mimedocs::MailboxMessage first = mailbox->Message(0);
-    LoadAndShow(fileName, [&] { mailbox->Load(first, MimeDoc1.Source()); });
+    // The first message that can be read is read before the window takes the mailbox (the
+    // ones before it named and stepped over); when none can, the window stays as it was.
+    std::string skipped;
+    std::size_t first = 0;
+    for (;; ++first) {
+        try {
+            LoadAndShow(fileName,
+                        [&] { mailbox->Load(mailbox->Message(first), MimeDoc1.Source()); });
+            break;
+        } catch (const mimedocs::EFOpenError& error) {
+            if (skipped.empty())
+                skipped = error.what();
+            if (first + 1 == mailbox->Count())
+                throw mimedocs::Exception(skipped);
+        }
+    }
     if (mailbox->Count() == 1) {
         // A mailbox of one message shows as a file of that message.
         CloseMailbox();
         return;
     }
     mailbox_ = std::move(mailbox);
-    shown_ = 0;
-    ShowMessage(0);
+    ShowMessageNumber(first);
+    if (!skipped.empty())
+        throw mimedocs::Exception(skipped);
 }
 
 void TForm1::ShowMessage(std::size_t index)

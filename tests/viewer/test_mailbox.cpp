@@ -57,6 +57,7 @@ private slots:
     void aLongIndexShowsProgressAndCanBeCancelled();
     void theOpenDialogTakesAMaildir();
     void aMailboxThroughAPipe();
+    void aMaildirWhoseFirstMessageVanished();
 };
 
 void MailboxTest::buttonsAndKeysMoveThroughTheMessages()
@@ -332,6 +333,48 @@ void MailboxTest::aMailboxThroughAPipe()
     QCOMPARE(Navigation(h), QStringLiteral("2 / 3 < >"));
     QCOMPARE(h.Items(), QStringList{QStringLiteral("minutes.pdf")});
     QCOMPARE(h.errors, QStringList());
+}
+
+// The first message gone between the folder's listing and its read (while the index runs):
+// named, and the window opens on the next; with none left to read, it stays as it was.
+void MailboxTest::aMaildirWhoseFirstMessageVanished()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir maildir(dir.path());
+    for (const char* folder : {"cur", "new", "tmp"})
+        QVERIFY(maildir.mkdir(QString::fromLatin1(folder)));
+    const QStringList names = {QStringLiteral("cur/1711000000.M1P1.host:2,S"),
+                               QStringLiteral("new/1712000000.M2P1.host"),
+                               QStringLiteral("new/1713000000.M3P1.host")};
+    const QByteArray second = ReadBytes(Utf8(DataFile("second.eml")));
+    for (const QString& name : names)
+        QVERIFY(WriteBytes(dir.filePath(name), second));
+    Harness h;
+    h.Open(DataFile("report.eml"));
+    h.form.IndexProgressDelayMs = 0;
+    QStringList removing = {names[0]};
+    h.form.IndexProgress = [&](std::uint64_t, std::uint64_t) {
+        for (const QString& name : removing)
+            QFile::remove(dir.filePath(name));
+        return true;
+    };
+    h.Open(Bytes(dir.path()));
+    QCOMPARE(h.errors, QStringList{QStringLiteral("Impossible d'ouvrir le fichier ") +
+                                   dir.filePath(names[0]) + u'.'});
+    QCOMPARE(Navigation(h), QStringLiteral("2 / 3 < >"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("summary.csv")});
+
+    for (const QString& name : names)
+        QVERIFY(WriteBytes(dir.filePath(name), second));
+    removing = names;
+    h.Open(DataFile("report.eml"));
+    h.Open(Bytes(dir.path()));
+    QCOMPARE(h.errors.size(), 2);
+    QCOMPARE(h.errors.last(),
+             QStringLiteral("Impossible d'ouvrir le fichier ") + dir.filePath(names[0]) + u'.');
+    QCOMPARE(Navigation(h), QStringLiteral("hidden"));
+    QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
 }
 
 VIEWER_TEST_MAIN(MailboxTest)
