@@ -1,5 +1,6 @@
 // The text boxes' row model on its own, with no widget: grapheme clusters, the wrap of texts at
 // widths in a font of known advances, the rows' places and the direction of their lines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ private slots:
     void direction_data();
     void direction();
     void countsRowsUpToALimit();
+    void rowStartsOfEveryWidth();
 };
 
 void TextRowsTest::clusters_data()
@@ -292,6 +294,53 @@ void TextRowsTest::countsRowsUpToALimit()
     QCOMPARE(rows.CountRows(4, 7), std::size_t(7));
     QCOMPARE(rows.CountRows(8, 1000), std::size_t(50));
     QVERIFY(!rows.IsLaidOut());
+}
+
+// Row starts kept in 32 bits and in 64 (a text past 4 Gi code units, here only said), and
+// moved to 64 by an edit that makes the text that long, all beside a plain vector.
+void TextRowsTest::rowStartsOfEveryWidth()
+{
+    constexpr std::size_t kHuge = std::size_t{5} << 30;
+    struct Edit {
+        std::size_t first, last;
+        std::vector<std::size_t> fresh;
+        std::ptrdiff_t delta;
+        std::size_t textSize;
+    };
+    const std::vector<Edit> edits = {
+        {2, 4, {25, 27, 29}, 3, 1000},
+        {0, 1, {}, 0, 1000},
+        {5, 5, {50, 51}, 10, kHuge},  // from here on 64 bits
+        {1, 3, {200}, static_cast<std::ptrdiff_t>(kHuge) - 300, kHuge},
+    };
+    for (const std::size_t textSize : {std::size_t{1000}, kHuge}) {
+        viewer::RowStarts starts;
+        starts.Reset(textSize, 4);
+        std::vector<std::size_t> model;
+        for (std::size_t start = 0; start < 100; start += 10) {
+            starts.push_back(start);
+            model.push_back(start);
+        }
+        for (const Edit& edit : edits) {
+            starts.Replace(edit.first, edit.last, edit.fresh, edit.delta, edit.textSize);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(edit.first),
+                        model.begin() + static_cast<std::ptrdiff_t>(edit.last));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(edit.first),
+                         edit.fresh.begin(), edit.fresh.end());
+            for (std::size_t i = edit.first + edit.fresh.size(); i < model.size(); ++i)
+                model[i] =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(model[i]) + edit.delta);
+            QCOMPARE(starts.size(), model.size());
+            for (std::size_t i = 0; i < model.size(); ++i)
+                QCOMPARE(starts[i], model[i]);
+            for (const std::size_t position :
+                 {std::size_t{0}, std::size_t{26}, std::size_t{75}, kHuge - 50, kHuge})
+                QCOMPARE(
+                    starts.UpperBound(position),
+                    static_cast<std::size_t>(
+                        std::upper_bound(model.begin(), model.end(), position) - model.begin()));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TextRowsTest)
