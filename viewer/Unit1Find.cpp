@@ -1,11 +1,14 @@
 // Find: a line edit in the top row that finds its text in the header and the body, every
 // match highlighted and the current one selected; F3 and Enter go to the next, Shift+F3 to
 // the previous, around the end; Esc closes the bar.
+#include <algorithm>
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "Find.h"
 #include "Unit1.h"
@@ -19,6 +22,7 @@ constexpr int kFindBarLeft = 347;
 constexpr int kFindBarTop = 8;
 constexpr int kFindBarHeight = 25;
 constexpr int kRightMargin = 8;
+constexpr int kFindBarGap = 8;
 
 QTextCharFormat FoundFormat()
 {
@@ -81,8 +85,11 @@ void TForm1::PlaceFindBar()
 {
     if (FindBar == nullptr)
         return;
-    FindBar->setGeometry(kFindBarLeft, kFindBarTop, width() - kFindBarLeft - kRightMargin,
-                         kFindBarHeight);
+    // After a mailbox's Next, which moves right when its count is long.
+    int left = kFindBarLeft;
+    if (NextButton != nullptr && NextButton->isVisibleTo(this))
+        left = std::max(left, NextButton->geometry().right() + 1 + kFindBarGap);
+    FindBar->setGeometry(left, kFindBarTop, width() - left - kRightMargin, kFindBarHeight);
 }
 
 void TForm1::OpenFindBar()

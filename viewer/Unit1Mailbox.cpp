@@ -1,6 +1,8 @@
 // Mailboxes: an mbox file or a Maildir folder opens on its first message, with its number and
 // Previous and Next beside Open. The mailbox is indexed once, in one pass; only the message
 // shown is read and parsed, and the mailbox is never written.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,8 @@ namespace {
 constexpr QRect kPreviousRect(91, 8, 75, 25);
 constexpr QRect kMessageNumberRect(170, 8, 90, 25);
 constexpr QRect kNextRect(264, 8, 75, 25);
+constexpr int kControlGap = kNextRect.left() - kMessageNumberRect.right() - 1;
+constexpr int kLabelMargin = 8;
 
 constexpr int kProgressSteps = 1000;
 
@@ -143,9 +147,19 @@ void TForm1::ShowMessageNumber(std::size_t index)
     MessageNumber->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(mailbox_->Count()));
     PreviousButton->setEnabled(index > 0);
     NextButton->setEnabled(index + 1 < mailbox_->Count());
+    // Wide enough for the mailbox's count (a list's archive may hold a million messages),
+    // whatever the number shown, so that Next stays under the pointer; the find bar moves
+    // along.
+    const QString widest = QStringLiteral("%1 / %1").arg(mailbox_->Count());
+    const int width =
+        std::max(kMessageNumberRect.width(),
+                 MessageNumber->fontMetrics().horizontalAdvance(widest) + kLabelMargin);
+    MessageNumber->resize(width, kMessageNumberRect.height());
+    NextButton->move(MessageNumber->geometry().right() + 1 + kControlGap, kNextRect.top());
     PreviousButton->show();
     MessageNumber->show();
     NextButton->show();
+    PlaceFindBar();
 }
 
 void TForm1::StepMessage(std::ptrdiff_t step)
@@ -177,6 +191,7 @@ void TForm1::CloseMailbox()
     PreviousButton->hide();
     MessageNumber->hide();
     NextButton->hide();
+    PlaceFindBar();
 }
 
 void TForm1::PreviousMessage() { StepMessage(-1); }

@@ -58,6 +58,7 @@ private slots:
     void theOpenDialogTakesAMaildir();
     void aMailboxThroughAPipe();
     void aMaildirWhoseFirstMessageVanished();
+    void aLongCountIsShownWhole();
 };
 
 void MailboxTest::buttonsAndKeysMoveThroughTheMessages()
@@ -375,6 +376,41 @@ void MailboxTest::aMaildirWhoseFirstMessageVanished()
              QStringLiteral("Impossible d'ouvrir le fichier ") + dir.filePath(names[0]) + u'.');
     QCOMPARE(Navigation(h), QStringLiteral("hidden"));
     QCOMPARE(h.Items(), QStringList{QStringLiteral("figures.bin")});
+}
+
+// The count of a list's archive of more than a hundred thousand messages shows whole, with
+// Next and the find bar after it, and Next stays where it is from one message to the next;
+// a message file puts the find bar back in its place.
+void MailboxTest::aLongCountIsShownWhole()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray mbox;
+    for (int i = 0; i < 123456; ++i)
+        mbox +=
+            "From list@example.net Tue Dec  1 08:05:17 2026\nSubject: " + QByteArray::number(i) +
+            "\n\n";
+    const QString box = dir.filePath(QStringLiteral("archive.mbox"));
+    QVERIFY(WriteBytes(box, mbox));
+    Harness h;
+    h.form.OpenFindBar();
+    const int findBarLeft = h.form.FindBar->geometry().left();
+    h.Open(Bytes(box));
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(Navigation(h), QStringLiteral("1 / 123456 >"));
+    const QRect next = h.form.NextButton->geometry();
+    const int widest =
+        h.form.MessageNumber->fontMetrics().horizontalAdvance(QStringLiteral("123456 / 123456"));
+    QVERIFY(h.form.MessageNumber->contentsRect().width() >= widest);
+    for (int i = 0; i < 99; ++i)
+        h.form.NextMessage();
+    QCOMPARE(Navigation(h), QStringLiteral("100 / 123456 < >"));
+    QCOMPARE(h.form.NextButton->geometry(), next);
+    QVERIFY(next.left() > h.form.MessageNumber->geometry().right());
+    QVERIFY(h.form.FindBar->geometry().left() > next.right());
+    QVERIFY(h.form.FindBar->geometry().right() < h.form.width());
+    h.Open(DataFile("report.eml"));
+    QCOMPARE(h.form.FindBar->geometry().left(), findBarLeft);
 }
 
 VIEWER_TEST_MAIN(MailboxTest)
