@@ -139,6 +139,30 @@ TEST(MimedumpMailbox, OneMessageKeepsTheFormOfAFile)
     }
 }
 
+// A mailbox of 0 bytes is an empty message, as an empty file always was: in every form,
+// alone, beside a mailbox, and on standard input.
+TEST(MimedumpMailbox, AZeroByteFileIsAnEmptyMessage)
+{
+    TempDir dir;
+    const std::string empty = dir.File("empty.mbox");
+    WriteFile(empty, "");
+    const std::string json = "{\"header\": [], \"body\": [], \"attachments\": []}\n";
+    EXPECT_EQ(Alone({}, empty), "\n\n");
+    EXPECT_EQ(Alone({"--json"}, empty), json);
+    ChildOptions nothing;
+    const ChildRun piped = RunMimedump({"--json", "-"}, nothing);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, json);
+    const ChildRun both = RunMimedump({"--json", empty, kArchive});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out.substr(0, both.out.find('\n') + 1),
+              "{\"file\": \"" + empty + "\", " + json.substr(1));
+    TempDir out;
+    const ChildRun extract = RunMimedump({"--extract", out.Path(), empty});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(Tree(out.Path()).empty());
+}
+
 TEST(MimedumpMailbox, MaildirMessagesAreNamedByTheirFileInNameOrder)
 {
     TempDir dir;
