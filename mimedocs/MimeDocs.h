@@ -59,6 +59,11 @@ private:
     void AddBody(std::string_view line) override { body_.Add(line); }
     void AddBodyOwned(std::string&& text) override { body_.AddOwned(std::move(text)); }
     void AddBodyLines(Lines lines) override { body_.AddRun(lines, source_.SharedLines()); }
+    void AddBodyText(std::shared_ptr<const LineStore> text) override
+    {
+        const Lines lines = text->All();
+        body_.AddRun(lines, std::move(text));
+    }
     void ExpectBody(std::size_t count) override { body_.Expect(count); }
     TAttachment& NewAttachment(std::string contentType, std::string fileName) override;
     void ListAttachment(TAttachment& record) override;

@@ -1,5 +1,8 @@
 // HTML parts in Body: rendered as text after their note, unless a multipart/alternative
 // above them offers plain text to read instead.
+#include <algorithm>
+#include <memory>
+
 #include "decoders/HtmlText.h"
 #include "parse/EntityParser.h"
 #include "parse/PartContent.h"
@@ -55,15 +58,22 @@ void EntityParser::AddHtmlText(const TAttachment& record, std::string_view chars
     // such parts pays that once.
     if (htmlCutShort_)
         return;
-    std::string scratch;
-    const std::string text =
-        RenderHtmlText(HtmlToUtf8(record.Data.Bytes(), charsetLabel, scratch), htmlCutShort_);
-    scratch = std::string();
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        sink_.AddBody(std::string_view(text).substr(start, end - start));
-        start = end + 1;
+    auto rendered = std::make_shared<LineStore>();
+    {
+        std::string scratch;
+        rendered->text =
+            RenderHtmlText(HtmlToUtf8(record.Data.Bytes(), charsetLabel, scratch), htmlCutShort_);
     }
+    const std::string& text = rendered->text;
+    if (text.empty())
+        return;
+    // Each line ends in a LF; Body keeps the text as it is and reads its lines in place.
+    LineTable& starts = rendered->starts;
+    starts.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1)
+        starts.Add(start, 1);
+    starts.Finish(text.size(), false);
+    sink_.AddBodyText(std::move(rendered));
 }
 
 }  // namespace mimedocs

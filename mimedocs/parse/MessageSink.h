@@ -2,6 +2,7 @@
 // message, in message order. TMimeDoc is the sink that keeps them in its lists.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ public:
     virtual void AddBodyLines(Lines lines)
     {
         for (const std::string_view line : lines)
+            AddBody(line);
+    }
+    // Body entries that are the lines of a text the parse made, kept as one block.
+    virtual void AddBodyText(std::shared_ptr<const LineStore> text)
+    {
+        for (const std::string_view line : text->All())
             AddBody(line);
     }
     // About `count` more Body entries are coming: room for them may be made at once.
