@@ -14,9 +14,11 @@ namespace viewer {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminationRequested = 0;
 
 void OnTerminationSignal(int)
 {
+    terminationRequested = 1;
     const int saved = errno;
     const char byte = 1;
     (void)!::write(signalPipe[1], &byte, 1);
@@ -24,6 +26,8 @@ void OnTerminationSignal(int)
 }
 
 }  // namespace
+
+bool TerminationRequested() { return terminationRequested != 0; }
 
 void QuitOnTerminationSignals()
 {

@@ -9,4 +9,8 @@ namespace viewer {
 // reads it. Called once, after the QCoreApplication is made.
 void QuitOnTerminationSignals();
 
+// True once one of those signals has come: work that runs outside the event loop for long (a
+// mailbox's index) stops for it.
+bool TerminationRequested();
+
 }  // namespace viewer

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "MailboxFile.h"
+#include "SignalQuit.h"
 #include "Unit1.h"
 
 namespace viewer {
@@ -80,11 +81,13 @@ bool TForm1::IndexMailbox(mimedocs::MailboxFile& mailbox)
     QElapsedTimer timer;
     timer.start();
     bool going = true;
-    while (going && mailbox.IndexNext())
+    // A signal that ends the program stops the index as a Cancel does: the event loop it
+    // quits is not running while the index does.
+    while (going && !TerminationRequested() && mailbox.IndexNext())
         if (timer.elapsed() >= IndexProgressDelayMs)
             going = IndexProgress(mailbox.IndexedAmount(), mailbox.TotalAmount());
     progress_.reset();
-    return going;
+    return going && !TerminationRequested();
 }
 
 void TForm1::OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox)

@@ -51,6 +51,7 @@ private slots:
     void staleFoldersRemovedAtStart();
     void signalRemovesTheFolder_data();
     void signalRemovesTheFolder();
+    void signalStopsAMailboxIndex();
 };
 
 void OpenAttachmentTest::openAttachment()
@@ -358,6 +359,20 @@ void OpenAttachmentTest::signalRemovesTheFolder()
     QCOMPARE(child.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(Entries(temporary.path()), QStringList());
+}
+
+// A signal while a mailbox is indexed (outside the event loop it quits) stops the index at
+// once, and the program ends.
+void OpenAttachmentTest::signalStopsAMailboxIndex()
+{
+    QProcess child;
+    child.start(QStringLiteral(SIGNAL_CHILD_PATH),
+                {QString::fromStdString(SharedDataFile("mailbox-list-archive.mbox")),
+                 QStringLiteral("--signal-in-index")});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed(), QStringLiteral("1"));
 }
 
 VIEWER_TEST_MAIN(OpenAttachmentTest)
