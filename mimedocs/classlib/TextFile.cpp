@@ -110,21 +110,29 @@ private:
         next_ = limit;
     }
 
-    // The line ends in [p, end), a CR LF counted once.
+    // The line ends in [p, end), a CR LF counted once. The matches are summed in byte lanes
+    // and folded into the count every 255 blocks: a popcount per block is a library call
+    // where the build cannot assume the POPCNT instruction.
     static std::size_t CountLineEnds(const char* p, const char* const end)
     {
         std::size_t count = 0;
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        for (; end - p > 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr));
-            count += static_cast<std::size_t>(
-                __builtin_popcount(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) +
-                __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(lone))));
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p > 16) {
+            __m128i lanes = zero;
+            for (int block = 0; block < 255 && end - p > 16; ++block, p += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+                const __m128i lone =
+                    _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr));
+                // A byte is an LF or a lone CR, never both: a lane gains at most 1 a block.
+                lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, lf), lone));
+            }
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                     static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         }
 #endif
         for (; p < end; ++p)
