@@ -1,6 +1,5 @@
 #include "parse/DecodeBody.h"
 
-#include "classlib/HugePages.h"
 #include "decoders/Identity.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
@@ -9,10 +8,10 @@ namespace mimedocs {
 
 void StringSink::Expect(std::size_t bound)
 {
-    if (text_.capacity() - text_.size() < bound) {
+    // On 4 KiB pages: where a virtual machine's host has taken its free memory back, huge
+    // pages cost four times as much a mebibyte to touch first, more than they save warm.
+    if (text_.capacity() - text_.size() < bound)
         text_.reserve(text_.size() + bound);
-        AdviseHugePages(text_.data(), text_.capacity());
-    }
 }
 
 char* StringSink::Room(std::size_t bound)

@@ -53,8 +53,8 @@ private:
     char* start_ = nullptr;
 };
 
-// Appended to a text, which is given room for the whole range at once (on huge pages when it
-// is large) so that it is not copied as it grows. The pieces are decoded into a buffer of the
+// Appended to a text, which is given room for the whole range at once so that it is not
+// copied as it grows. The pieces are decoded into a buffer of the
 // sink's own and appended from there: room in the text itself would be zeroed first.
 class StringSink final : public DecodeSink {
 public:
