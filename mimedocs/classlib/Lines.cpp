@@ -7,19 +7,26 @@ namespace mimedocs {
 void LineTable::Reserve(std::size_t count)
 {
     // The sentinel after the last line is one entry more.
-    if (wide_)
+    if (wide_) {
         starts64_.reserve(count + 1);
-    else
+    } else if (count + 1 > starts32_.size()) {
+        // Reserved first, so that the vector takes no more than asked for.
         starts32_.reserve(count + 1);
+        starts32_.resize(count + 1);
+    }
 }
+
+void LineTable::GrowNarrow() { Reserve(std::max<std::size_t>(2 * used32_, 16)); }
 
 void LineTable::AddWide(std::size_t start)
 {
     if (!wide_) {
         // Past the narrow limit: every start so far moves to 64 bits, once.
-        starts64_.reserve(std::max(starts32_.capacity(), starts32_.size() + 1) + 1);
-        starts64_.assign(starts32_.begin(), starts32_.end());
+        starts64_.reserve(std::max(starts32_.size(), used32_ + 1) + 1);
+        starts64_.assign(starts32_.begin(),
+                         starts32_.begin() + static_cast<std::ptrdiff_t>(used32_));
         starts32_ = {};
+        used32_ = 0;
         wide_ = true;
     }
     starts64_.push_back(start);

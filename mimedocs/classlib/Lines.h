@@ -233,6 +233,30 @@ private:
 inline Lines::iterator Lines::begin() const { return {*this, 0}; }
 inline Lines::iterator Lines::end() const { return {*this, size_}; }
 
+// std::allocator's role for a vector sized ahead of what is written into it: its entries are
+// left uninitialised, so that room made for lines to come is not touched before they come.
+template <class T>
+struct UninitialisedAllocator : HugePageAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class A>
+    void construct(U* p, A&& value)
+    {
+        ::new (static_cast<void*>(p)) U(static_cast<A&&>(value));
+    }
+};
+
 // The starts of a text's lines, in 32 bits until an offset needs more, and after them where
 // the line after the last would start, once the text is finished.
 class LineTable {
@@ -244,8 +268,7 @@ public:
     std::size_t Count() const { return Size() - (finished_ ? 1 : 0); }
     bool Full() const
     {
-        return wide_ ? starts64_.size() == starts64_.capacity()
-                     : starts32_.size() == starts32_.capacity();
+        return wide_ ? starts64_.size() == starts64_.capacity() : used32_ == starts32_.size();
     }
     // Room for `count` lines in all.
     void Reserve(std::size_t count);
@@ -256,6 +279,29 @@ public:
         endLengths_ |= endLength;
         Push(start);
     }
+
+    // The room left for 32-bit starts, which a splitter fills in place and then hands back
+    // with Commit: starts up to `limit` may be written into [next, end). No room once wide.
+    struct NarrowRoom {
+        std::uint32_t* next;
+        std::uint32_t* end;
+        std::size_t limit;
+    };
+    NarrowRoom Room()
+    {
+        if (wide_)
+            return {nullptr, nullptr, 0};
+        std::uint32_t* const data = starts32_.data();
+        return {data + used32_, data + starts32_.size(), narrowLimit_};
+    }
+    // The starts written up to `next`, with the line-end lengths of their lines or-ed.
+    void Commit(const std::uint32_t* next, unsigned endLengths)
+    {
+        if (!wide_)
+            used32_ = static_cast<std::size_t>(next - starts32_.data());
+        endLengths_ |= endLengths;
+    }
+
     // The text ends at `end`; `open` when its last line has no line end.
     void Finish(std::size_t end, bool open);
     Lines Of(const char* text) const
@@ -266,22 +312,28 @@ public:
     }
 
 private:
-    std::size_t Size() const { return wide_ ? starts64_.size() : starts32_.size(); }
+    std::size_t Size() const { return wide_ ? starts64_.size() : used32_; }
     // 1 or 2 when every line ends so, else 0.
     unsigned UniformEndLength() const
     {
         return endLengths_ == 1 || endLengths_ == 2 ? endLengths_ : 0;
     }
     void AddWide(std::size_t start);
+    void GrowNarrow();
     void Push(std::size_t start)
     {
-        if (!wide_ && start <= narrowLimit_) [[likely]]
-            starts32_.push_back(static_cast<std::uint32_t>(start));
-        else
+        if (!wide_ && start <= narrowLimit_) [[likely]] {
+            if (used32_ == starts32_.size()) [[unlikely]]
+                GrowNarrow();
+            starts32_[used32_++] = static_cast<std::uint32_t>(start);
+        } else {
             AddWide(start);
+        }
     }
 
-    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> starts32_;
+    // Sized to the room made; the first used32_ entries are starts.
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> starts32_;
+    std::size_t used32_ = 0;
     std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> starts64_;
     std::size_t narrowLimit_ = std::numeric_limits<std::uint32_t>::max();
     // The line-end lengths seen, or-ed: 1, 2, or 3 for both.

@@ -175,20 +175,21 @@ void StringList::Flatten()
     runs_.clear();
 }
 
-void StringList::AddRun(mimedocs::Lines run, std::shared_ptr<const LineStore> store)
+void StringList::AddRun(mimedocs::Lines run, const std::shared_ptr<const LineStore>& store)
 {
     // A record of a run costs what a few views do.
     constexpr std::size_t kShortRun = 4;
     if (store == nullptr || run.size() < kShortRun) {
-        Expect(run.size());
-        for (const std::string_view line : run)
-            AppendOwn(Store(line));
+        // A few lines grow the list as Add does; room is made at once only for many.
+        if (run.size() >= kShortRun)
+            Expect(run.size());
+        run.ForEach([this](std::string_view line) { AppendOwn(Store(line)); });
     } else {
         if (runs_.empty() && !texts_.empty())
             runs_.push_back({mimedocs::Lines(texts_), texts_.size(), 0});
         runs_.push_back({run, Size() + run.size(), kNotOwn});
         if (kept_.empty() || kept_.back() != store)
-            kept_.push_back(std::move(store));
+            kept_.push_back(store);
     }
     Changed();
 }
@@ -199,13 +200,6 @@ mimedocs::Lines StringList::AsOneRun()
         return runs_.front().lines;
     Flatten();
     return mimedocs::Lines(texts_);
-}
-
-std::shared_ptr<const LineStore> StringList::SharedLines() const
-{
-    if (runs_.size() == 1 && runs_.front().own == kNotOwn)
-        return loaded_;
-    return nullptr;
 }
 
 int StringList::Add(std::string_view text) { return AddObject(text, nullptr); }

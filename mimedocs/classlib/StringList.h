@@ -63,7 +63,8 @@ public:
     int AddOwned(std::string&& text);
     // Appends the lines of `run`, lines of `store`, as entries read from it in place: a long
     // run costs one record, and the list keeps the store. Without a store they are copied.
-    void AddRun(Lines run, std::shared_ptr<const LineStore> store);
+    // The store is copied only when the list does not keep it yet.
+    void AddRun(Lines run, const std::shared_ptr<const LineStore>& store);
     void Delete(int index);
     // Room for `count` more entries, made at once for a large count: a list of millions of
     // lines is not grown, and copied, twenty times over.
@@ -112,7 +113,10 @@ public:
     mimedocs::Lines AsOneRun();
     // The store behind the entries when they are its lines exactly (a loaded list not
     // changed since), else null: what AddRun may share.
-    std::shared_ptr<const LineStore> SharedLines() const;
+    const std::shared_ptr<const LineStore>& SharedLines() const
+    {
+        return runs_.size() == 1 && runs_.front().own == kNotOwn ? loaded_ : kNoStore;
+    }
 
 private:
     // Entries [end - lines.size(), end) of the list: lines of a store, or the own entries
@@ -123,6 +127,7 @@ private:
         std::size_t own;
     };
     static constexpr std::size_t kNotOwn = static_cast<std::size_t>(-1);
+    static inline const std::shared_ptr<const LineStore> kNoStore;
 
     std::size_t Size() const { return runs_.empty() ? texts_.size() : runs_.back().end; }
     void AppendOwn(std::string_view stored);

@@ -83,15 +83,29 @@ private:
     }
 
     // Line ends in [next_, limit); the byte after a CR is looked at if it lies before `end`.
+    // The starts go straight into the table's room, in locals the stores cannot be taken to
+    // change; the table is asked only when the room is used up or a start is past 32 bits.
     void Scan(const char* limit, const char* end)
     {
         const char* p = next_;
+        const char* line = line_;
+        LineTable::NarrowRoom room = out_.Room();
+        unsigned endLengths = 0;
         auto endLine = [&](const char* at) {
-            if (at < line_)  // the LF of a CR LF, already taken with its CR
+            if (at < line)  // the LF of a CR LF, already taken with its CR
                 return;
             const unsigned endLength = *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
-            Add(line_, endLength);
-            line_ = at + endLength;
+            const auto start = static_cast<std::size_t>(line - text_);
+            if (room.next != room.end && start <= room.limit) [[likely]] {
+                *room.next++ = static_cast<std::uint32_t>(start);
+                endLengths |= endLength;
+            } else {
+                out_.Commit(room.next, endLengths);
+                endLengths = 0;
+                Add(line, endLength);
+                room = out_.Room();
+            }
+            line = at + endLength;
         };
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8('\r');
@@ -107,6 +121,8 @@ private:
         for (; p < limit; ++p)
             if (*p == '\r' || *p == '\n')
                 endLine(p);
+        out_.Commit(room.next, endLengths);
+        line_ = line;
         next_ = limit;
     }
 
