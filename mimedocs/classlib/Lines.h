@@ -38,7 +38,11 @@ public:
     using size_type = std::size_t;
 
     Lines() = default;
-    Lines(const std::string_view* views, std::size_t count) : views_(views), size_(count) {}
+    Lines(const std::string_view* views, std::size_t count)
+        : starts_(views), size_(count), kind_(Kind::Views), shift_(4)
+    {
+        static_assert(sizeof(std::string_view) == 16);
+    }
     // Any contiguous run of views: a vector, an array, a span.
     template <class R>
     requires std::ranges::contiguous_range<const R&> &&
@@ -50,13 +54,13 @@ public:
     // bytes of line end (a last line without one as if it had one); with 0, each line's end
     // is read from the text.
     Lines(const char* text, const std::uint32_t* starts, std::size_t count, unsigned endLength)
-        : text_(text), uniform_(endLength != 0 ? starts : nullptr),
-          starts32_(endLength != 0 ? nullptr : starts), size_(count),
-          endLength_(static_cast<std::uint8_t>(endLength))
+        : text_(text), starts_(starts), size_(count),
+          kind_(endLength != 0 ? Kind::Uniform32 : Kind::Starts32),
+          endLength_(static_cast<std::uint8_t>(endLength)), shift_(2)
     {}
     Lines(const char* text, const std::uint64_t* starts, std::size_t count, unsigned endLength)
-        : text_(text), starts64_(starts), size_(count),
-          endLength_(static_cast<std::uint8_t>(endLength))
+        : text_(text), starts_(starts), size_(count), kind_(Kind::Starts64),
+          endLength_(static_cast<std::uint8_t>(endLength)), shift_(3)
     {}
 
     std::size_t size() const { return size_; }
@@ -64,30 +68,38 @@ public:
 
     std::string_view operator[](std::size_t i) const
     {
-        if (uniform_ != nullptr) [[likely]] {
-            const std::uint32_t start = uniform_[i];
-            return {text_ + start, uniform_[i + 1] - start - endLength_};
+        if (kind_ == Kind::Uniform32) [[likely]] {
+            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
+            const std::uint32_t start = starts[i];
+            return {text_ + start, starts[i + 1] - start - endLength_};
         }
-        if (views_ != nullptr)
-            return views_[i];
-        if (starts32_ != nullptr)
-            return Cut(starts32_[i], starts32_[i + 1]);
-        return Cut(starts64_[i], starts64_[i + 1]);
+        if (kind_ == Kind::Views)
+            return static_cast<const std::string_view*>(starts_)[i];
+        if (kind_ == Kind::Starts32) {
+            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
+            return Cut(starts[i], starts[i + 1]);
+        }
+        const auto* const starts = static_cast<const std::uint64_t*>(starts_);
+        return Cut(starts[i], starts[i + 1]);
     }
     // Whether TextSize takes no walk over the lines, in this run and in every part of it.
     bool SizesAtOnce() const
     {
-        return uniform_ != nullptr || (starts64_ != nullptr && endLength_ != 0);
+        return kind_ == Kind::Uniform32 || (kind_ == Kind::Starts64 && endLength_ != 0);
     }
     // The characters of all lines together, line ends not counted.
     std::size_t TextSize() const
     {
         if (size_ == 0)
             return 0;
-        if (uniform_ != nullptr)
-            return uniform_[size_] - uniform_[0] - size_ * endLength_;
-        if (starts64_ != nullptr && endLength_ != 0)
-            return starts64_[size_] - starts64_[0] - size_ * endLength_;
+        if (kind_ == Kind::Uniform32) {
+            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
+            return starts[size_] - starts[0] - size_ * endLength_;
+        }
+        if (kind_ == Kind::Starts64 && endLength_ != 0) {
+            const auto* const starts = static_cast<const std::uint64_t*>(starts_);
+            return starts[size_] - starts[0] - size_ * endLength_;
+        }
         std::size_t total = 0;
         for (std::size_t i = 0; i < size_; ++i)
             total += (*this)[i].size();
@@ -106,10 +118,10 @@ public:
     template <class P>
     std::size_t FindIf(std::size_t from, P&& found) const
     {
-        if (uniform_ != nullptr) {
+        if (kind_ == Kind::Uniform32) {
             // Locals, so that what `found` writes cannot be taken to change them.
             const char* const text = text_;
-            const std::uint32_t* const starts = uniform_;
+            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
             const unsigned endLength = endLength_;
             for (std::size_t i = from, n = size_; i < n; ++i)
                 if (found(
@@ -129,14 +141,7 @@ public:
     {
         Lines part = *this;
         part.size_ = count == std::dynamic_extent ? size_ - offset : count;
-        if (uniform_ != nullptr)
-            part.uniform_ += offset;
-        else if (views_ != nullptr)
-            part.views_ += offset;
-        else if (starts32_ != nullptr)
-            part.starts32_ += offset;
-        else if (starts64_ != nullptr)
-            part.starts64_ += offset;
+        part.starts_ = static_cast<const char*>(starts_) + (offset << shift_);
         return part;
     }
     Lines first(std::size_t count) const { return subspan(0, count); }
@@ -146,6 +151,10 @@ public:
     iterator end() const;
 
 private:
+    // How the entries at starts_ are read. 32-bit starts of lines that all end in
+    // endLength_ bytes are the common case; else a line's end is read from the text.
+    enum class Kind : std::uint8_t { Uniform32, Starts32, Starts64, Views };
+
     std::string_view Cut(std::size_t start, std::size_t next) const
     {
         const char* line = text_ + start;
@@ -161,15 +170,14 @@ private:
         return {line, n};
     }
 
-    const std::string_view* views_ = nullptr;
     const char* text_ = nullptr;
-    // 32-bit starts of lines that all end in endLength_ bytes, else of lines whose ends are
-    // read from the text.
-    const std::uint32_t* uniform_ = nullptr;
-    const std::uint32_t* starts32_ = nullptr;
-    const std::uint64_t* starts64_ = nullptr;
+    // The first entry: a view, or a start of a line in text_.
+    const void* starts_ = nullptr;
     std::size_t size_ = 0;
+    Kind kind_ = Kind::Views;
     std::uint8_t endLength_ = 0;
+    // log2 of an entry's size, which subspan steps by.
+    std::uint8_t shift_ = 4;
 };
 
 // An iterator over Lines. It holds what it reads from, so that a loop over the lines keeps
