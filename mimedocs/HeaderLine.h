@@ -51,6 +51,8 @@ inline std::optional<std::string_view> FieldText(std::string_view line, std::str
 class UnfoldedField {
 public:
     UnfoldedField() = default;
+    // A field of one line.
+    explicit UnfoldedField(std::string_view text) : view_(text) {}
     UnfoldedField(std::string_view text, Lines continuation)
     {
         if (continuation.empty()) {

@@ -47,8 +47,10 @@ TransferEncoding EncodingOfLine(std::string_view line)
     return encNone;
 }
 
-UnfoldedField Unfold(Lines headerLines, const FieldLines& field)
+UnfoldedField Unfold(const Lines& headerLines, const FieldLines& field)
 {
+    if (field.end == field.first + 1)
+        return UnfoldedField(field.text);
     return UnfoldedField(field.text,
                          headerLines.subspan(field.first + 1, field.end - field.first - 1));
 }
@@ -71,15 +73,18 @@ std::string ExtractName(std::string_view line)
     return DecodeHeaderWords(TextAfterKey(line, "name="));
 }
 
-EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType)
+EntityHeader ReadEntityHeader(const Lines& headerLines, std::string_view defaultType)
 {
     EntityHeader header;
     header.type = defaultType;
     std::optional<FieldLines> contentType, transferEncoding, disposition;
-    for (std::size_t i = 0; i < headerLines.size();) {
-        const std::string_view line = headerLines[i];
+    const std::size_t count = headerLines.size();
+    // Each line is read once: the first line after a field is the next field's.
+    std::string_view next = count > 0 ? headerLines[0] : std::string_view();
+    for (std::size_t i = 0; i < count;) {
+        const std::string_view line = next;
         std::size_t end = i + 1;
-        while (end < headerLines.size() && IsContinuationLine(headerLines[end]))
+        while (end < count && IsContinuationLine(next = headerLines[end]))
             ++end;
         // The three fields read here share their first eight letters; most other lines fail
         // on those.

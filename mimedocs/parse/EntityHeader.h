@@ -33,7 +33,7 @@ struct EntityHeader {
 };
 
 // Reads the header lines of an entity; the views in the result point into `headerLines`.
-EntityHeader ReadEntityHeader(Lines headerLines, std::string_view defaultType);
+EntityHeader ReadEntityHeader(const Lines& headerLines, std::string_view defaultType);
 
 // The charset parameter of the Content-Type field, or empty.
 std::string CharsetLabelOf(const EntityHeader& header);

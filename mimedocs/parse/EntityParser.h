@@ -19,12 +19,12 @@ public:
     // One entity whose multipart ancestors number `multipartDepth`; an entity without a
     // Content-Type is of `defaultType`.
     // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
-    void ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+    void ParseEntity(const Lines& headerLines, const Lines& bodyLines, int multipartDepth,
                      std::string_view defaultType = "TEXT/PLAIN");
 
 private:
     // parse/Multipart.cpp; false when no line of the body is a delimiter.
-    bool ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
+    bool ParseMultipart(std::string_view boundary, const Lines& bodyLines, int multipartDepth,
                         std::string_view partType);
     // parse/Attachment.cpp
     TAttachment& AddAttachment(std::string_view contentType, std::string name,
@@ -37,7 +37,7 @@ private:
     // and puts its note in Body.
     void NoteAttachment(std::string& name, std::string_view contentType);
     // parse/PlainText.cpp
-    void AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines);
+    void AddPlainText(TransferEncoding encoding, const Charset& charset, const Lines& bodyLines);
     // parse/HtmlPart.cpp
     // Whether the parts of a multipart/alternative body, at any depth, hold plain text for
     // Body with a line that is not blank (its preamble and epilogue are no parts).

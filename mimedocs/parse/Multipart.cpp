@@ -42,8 +42,8 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 // Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A
 // part's header lines run from a delimiter to the first empty line, its body from there to
 // the next delimiter, so both are runs of the body's own lines. False when no line delimits.
-bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, int multipartDepth,
-                                  std::string_view partType)
+bool EntityParser::ParseMultipart(std::string_view boundary, const Lines& bodyLines,
+                                  int multipartDepth, std::string_view partType)
 {
     bool bodyMode = true;
     std::size_t headStart = 0, headEnd = 0;  // part header lines [headStart, headEnd)
@@ -52,15 +52,18 @@ bool EntityParser::ParseMultipart(std::string_view boundary, Lines bodyLines, in
     bool lastWasClosing = false;
 
     for (std::size_t i = 0; i < bodyLines.size(); ++i) {
+        std::string_view line;
         if (bodyMode && !boundary.empty()) {
             // Most body lines fail on their first character.
-            i = bodyLines.FindIf(i, [first = boundary.front()](std::string_view line) {
-                return !line.empty() && line.front() == first;
+            i = bodyLines.FindIf(i, [first = boundary.front(), &line](std::string_view text) {
+                line = text;
+                return !text.empty() && text.front() == first;
             });
             if (i == bodyLines.size())
                 break;
+        } else {
+            line = bodyLines[i];
         }
-        const std::string_view line = bodyLines[i];
         if (bodyMode) {
             const Delimiter kind = DelimiterKind(line, boundary);
             if (kind == Delimiter::None)

@@ -36,7 +36,7 @@ void Parse(Lines lines, MessageSink& sink)
     EntityParser(sink).ParseEntity(headerLines, lines.subspan(bodyStart), 0);
 }
 
-void EntityParser::ParseEntity(Lines headerLines, Lines bodyLines, int multipartDepth,
+void EntityParser::ParseEntity(const Lines& headerLines, const Lines& bodyLines, int multipartDepth,
                                std::string_view defaultType)
 {
     EntityHeader header = ReadEntityHeader(headerLines, defaultType);

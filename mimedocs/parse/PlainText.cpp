@@ -7,7 +7,7 @@
 
 namespace mimedocs {
 
-std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding)
+std::vector<TextPiece> CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding)
 {
     std::vector<TextPiece> pieces;
     const std::size_t count = lines.size();
@@ -134,7 +134,8 @@ void DecodeText(TransferEncoding encoding, Lines lines, std::string& text, BodyD
 // base64 or quoted-printable entity gives one entry for each run of its decoded text, with
 // its CR LF line breaks; other text gives one entry per line. Each file cut out leaves a
 // note in its place.
-void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charset, Lines bodyLines)
+void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charset,
+                                const Lines& bodyLines)
 {
     const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
     if (encoding != encBase64 && encoding != encQuotedPrintable) {
@@ -152,7 +153,10 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
                 std::size_t run = i;
                 while (run < piece.end && !conversion.Converts(run))
                     ++run;
-                if (run > i)
+                // A single line is copied either way; AddBody takes it without cutting a run.
+                if (run == i + 1)
+                    sink_.AddBody(bodyLines[i]);
+                else if (run > i)
                     sink_.AddBodyLines(bodyLines.subspan(i, run - i));
                 if (run == piece.end)
                     break;

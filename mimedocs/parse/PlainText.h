@@ -28,7 +28,7 @@ struct TextPiece {
 // empty stands in for the "begin" line (naming the file when it is one; the empty lines
 // before it are dropped), and the text after the file is taken as it stands. A "begin" line
 // without an "end" after it is text.
-std::vector<TextPiece> CutEmbeddedFiles(Lines lines, TransferEncoding encoding);
+std::vector<TextPiece> CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding);
 
 // The file name of a "begin 6.." line: what follows the first space after "begin 6" (for
 // "begin 644 name", the name).
