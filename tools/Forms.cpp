@@ -26,12 +26,12 @@ void PrintJsonList(const mimedocs::StringList& list, Output& out)
 {
     out.Append("[");
     bool first = true;
-    for (const std::string_view entry : list.Lines()) {
+    list.ForEachEntry([&](std::string_view entry) {
         if (!first)
             out.Append(", ");
         first = false;
         AppendJsonText(out, entry);
-    }
+    });
     out.Append("]");
 }
 

@@ -108,6 +108,19 @@ public:
     void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
 
     Entries Lines() const;
+    // Calls `f` with every entry in order: a walk over Lines() without an iterator's checks
+    // between runs.
+    template <class F>
+    void ForEachEntry(F&& f) const
+    {
+        if (runs_.empty()) {
+            for (const std::string_view text : texts_)
+                f(text);
+            return;
+        }
+        for (const Run& run : runs_)
+            run.lines.ForEach(f);
+    }
     // The entries as one run, for a parse: the list's own loaded lines as they are (a list
     // made of several runs is first made one list of views).
     mimedocs::Lines AsOneRun();
