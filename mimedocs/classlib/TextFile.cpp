@@ -67,15 +67,17 @@ private:
         out_.Add(static_cast<std::size_t>(line - text_), endLength);
     }
 
-    // Room for the lines to come: counted where the text is all there, else guessed from the
-    // lines per byte so far, so that a text of empty lines is not grown twenty times over.
+    // Room for the lines to come: guessed from the lines per byte so far, so that a text of
+    // empty lines is not grown twenty times over. Where the text is all there, the lines
+    // left are counted once a guess has fallen short, which bounds the growing to twice.
     void Grow(const char* at)
     {
         const std::size_t count = out_.Count();
-        if (whole_) {
+        if (whole_ && guessed_) {
             out_.Reserve(count + CountLineEnds(at, end_) + 1);
             return;
         }
+        guessed_ = true;
         const auto seen = static_cast<double>(at - text_) + 1;
         const auto room = static_cast<double>(end_ - text_);
         const auto guess = static_cast<std::size_t>(static_cast<double>(count + 1) * room / seen);
@@ -161,6 +163,7 @@ private:
     const char* next_;  // first byte not yet looked at
     const char* end_;
     bool whole_;
+    bool guessed_ = false;
     LineTable& out_;
 };
 
