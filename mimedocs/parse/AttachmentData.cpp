@@ -11,16 +11,18 @@ namespace mimedocs {
 namespace {
 
 // Decoded pieces handed on from buffers of the sink's own, taken in turn, each made no larger
-// than the first room asked of it needs: a small attachment does not cost a mebibyte.
+// than the first room asked of it needs: a small attachment does not cost a mebibyte. The
+// first buffer starts out in the sink itself, so that a message of many small attachments
+// takes no allocation for each.
 class PieceSink final : public DecodeSink {
 public:
     PieceSink(const AttachmentData::PieceReader& take, std::size_t buffers)
         : DecodeSink(AttachmentData::kPiece), take_(take),
-          buffers_(std::max<std::size_t>(buffers, 1))
+          count_(std::max<std::size_t>(buffers, 1)), more_(count_ - 1)
     {}
     ~PieceSink() override
     {
-        if (buffers_.size() > 1)
+        if (count_ > 1)
             take_(std::string_view());
     }
     PieceSink(const PieceSink&) = delete;
@@ -28,21 +30,22 @@ public:
 
     char* Room(std::size_t bound) override
     {
-        Buffer& buffer = buffers_[next_];
+        if (next_ == 0 && bound <= sizeof small_)
+            return room_ = small_;
+        Buffer& buffer = next_ == 0 ? first_ : more_[next_ - 1];
         if (bound > buffer.capacity) {
             buffer.bytes = NewUninitialisedBytes(bound);
             buffer.capacity = bound;
         }
-        return buffer.bytes.get();
+        return room_ = buffer.bytes.get();
     }
     void Commit(char* end) override
     {
-        Buffer& buffer = buffers_[next_];
-        const auto size = static_cast<std::size_t>(end - buffer.bytes.get());
+        const auto size = static_cast<std::size_t>(end - room_);
         if (size == 0)
             return;
-        next_ = (next_ + 1) % buffers_.size();
-        take_(std::string_view(buffer.bytes.get(), size));
+        next_ = (next_ + 1) % count_;
+        take_(std::string_view(room_, size));
     }
 
 private:
@@ -51,8 +54,12 @@ private:
         std::size_t capacity = 0;
     };
     const AttachmentData::PieceReader& take_;
-    std::vector<Buffer> buffers_;
+    const std::size_t count_;
+    Buffer first_;
+    std::vector<Buffer> more_;
     std::size_t next_ = 0;
+    char* room_ = nullptr;
+    char small_[1024];
 };
 
 }  // namespace
