@@ -138,12 +138,10 @@ void StringList::Expect(std::size_t count)
     }
 }
 
-void StringList::AppendOwn(std::string_view stored)
+void StringList::AppendOwnAfterRuns(std::string_view stored)
 {
     const std::string_view* const was = texts_.data();
     texts_.push_back(stored);
-    if (runs_.empty())
-        return;
     if (texts_.data() != was)
         RebaseOwnRuns();
     Run& last = runs_.back();

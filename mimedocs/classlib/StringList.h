@@ -143,7 +143,14 @@ private:
     static inline const std::shared_ptr<const LineStore> kNoStore;
 
     std::size_t Size() const { return runs_.empty() ? texts_.size() : runs_.back().end; }
-    void AppendOwn(std::string_view stored);
+    void AppendOwn(std::string_view stored)
+    {
+        if (runs_.empty())
+            texts_.push_back(stored);
+        else
+            AppendOwnAfterRuns(stored);
+    }
+    void AppendOwnAfterRuns(std::string_view stored);
     void RebaseOwnRuns();
     // Makes the entries the own views texts_ again, for the changes that edit entries.
     void Flatten();
