@@ -116,8 +116,12 @@ private:
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             auto mask = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-            for (; mask != 0; mask &= mask - 1)
+            // Most blocks of mail text hold no line end: they fall through to the next.
+            if (mask == 0)
+                continue;
+            do
                 endLine(p + __builtin_ctz(mask));
+            while ((mask &= mask - 1) != 0);
         }
 #endif
         for (; p < limit; ++p)

@@ -42,8 +42,8 @@ Delimiter DelimiterKind(std::string_view line, std::string_view boundary)
 // Content-Type is of `partType`; the epilogue after the closing delimiter is dropped. A
 // part's header lines run from a delimiter to the first empty line, its body from there to
 // the next delimiter, so both are runs of the body's own lines. False when no line delimits.
-bool EntityParser::ParseMultipart(std::string_view boundary, const Lines& lines,
-                                  int multipartDepth, std::string_view partType)
+bool EntityParser::ParseMultipart(std::string_view boundary, const Lines& lines, int multipartDepth,
+                                  std::string_view partType)
 {
     // A copy of its own, which the parts parsed meanwhile cannot be taken to change: how its
     // lines are read stays where the loop keeps it.
