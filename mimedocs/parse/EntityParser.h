@@ -9,6 +9,7 @@
 #include "decoders/Lines.h"
 #include "parse/DecodeBody.h"
 #include "parse/MessageSink.h"
+#include "parse/PlainText.h"
 
 namespace mimedocs {
 
@@ -61,6 +62,8 @@ private:
     // A parser that only looks for plain text (OffersPlainText), adding nothing.
     bool probing_ = false;
     bool plainTextFound_ = false;
+    // Room for the pieces of a text part, kept from one part to the next.
+    std::vector<TextPiece> sparePieces_;
 };
 
 }  // namespace mimedocs

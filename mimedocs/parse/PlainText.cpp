@@ -10,6 +10,13 @@ namespace mimedocs {
 std::vector<TextPiece> CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding)
 {
     std::vector<TextPiece> pieces;
+    CutEmbeddedFiles(lines, encoding, pieces);
+    return pieces;
+}
+
+void CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding, std::vector<TextPiece>& pieces)
+{
+    pieces.clear();
     const std::size_t count = lines.size();
     std::size_t runStart = 0;  // of the text run not yet given out
     std::size_t i = 0;
@@ -52,7 +59,6 @@ std::vector<TextPiece> CutEmbeddedFiles(const Lines& lines, TransferEncoding enc
     }
     if (count > runStart)
         pieces.push_back({TextPiece::Kind::Text, runStart, count, {}});
-    return pieces;
 }
 
 std::string EmbeddedFileName(std::string_view beginLine)
@@ -137,7 +143,10 @@ void DecodeText(TransferEncoding encoding, Lines lines, std::string& text, BodyD
 void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charset,
                                 const Lines& bodyLines)
 {
-    const std::vector<TextPiece> pieces = CutEmbeddedFiles(bodyLines, encoding);
+    // The pieces of the last part are emptied and used again: a message of many small parts
+    // takes no allocation a part for them.
+    std::vector<TextPiece> pieces = std::move(sparePieces_);
+    CutEmbeddedFiles(bodyLines, encoding, pieces);
     if (encoding != encBase64 && encoding != encQuotedPrintable) {
         LineConversion conversion(charset, bodyLines, pieces);
         bool converting = false;
@@ -168,6 +177,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
                 i = run + 1;
             }
         }
+        sparePieces_ = std::move(pieces);
         return;
     }
 
@@ -196,6 +206,7 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
         else
             sink_.AddBodyOwned(std::move(*text++));
     }
+    sparePieces_ = std::move(pieces);
 }
 
 }  // namespace mimedocs

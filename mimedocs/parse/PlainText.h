@@ -29,6 +29,9 @@ struct TextPiece {
 // before it are dropped), and the text after the file is taken as it stands. A "begin" line
 // without an "end" after it is text.
 std::vector<TextPiece> CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding);
+// The same into `pieces`, whose room is used again (it is emptied first).
+void CutEmbeddedFiles(const Lines& lines, TransferEncoding encoding,
+                      std::vector<TextPiece>& pieces);
 
 // The file name of a "begin 6.." line: what follows the first space after "begin 6" (for
 // "begin 644 name", the name).
