@@ -9,6 +9,6 @@
 namespace mimedocs {
 
 // The characters of all lines together, line ends not counted.
-std::size_t TotalSize(Lines lines);
+inline std::size_t TotalSize(const Lines& lines) { return lines.TextSize(); }
 
 }  // namespace mimedocs
