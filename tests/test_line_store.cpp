@@ -66,6 +66,24 @@ TEST(LineTable, LinesReadFromTheirStartsAreTheLinesOfTheText)
     }
 }
 
+// A text longer than the room first made for its lines: its table grows from the lines per
+// byte seen, and where the lines come denser than that guess, from a count of the rest. Each
+// shape keeps every line, whichever way the table grew.
+TEST(LineTable, ATableThatOutgrowsItsRoomKeepsEveryLine)
+{
+    const std::string sparseThenDense = std::string(4000, 'x') + std::string(6000, '\n');
+    const std::string denseThenSparse = std::string(3000, '\n') + std::string(8000, 'y') + "\r\n";
+    std::string even;
+    for (int i = 0; i < 3000; ++i)
+        even += "line " + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+    for (const std::string& text : {sparseThenDense, denseThenSparse, even}) {
+        const auto expected = fuzztargets::ReferenceLines(text);
+        const LineTable split = mimedocs::SplitLines(text);
+        EXPECT_EQ(split.Count(), expected.size());
+        EXPECT_EQ(Read(split.Of(text.data())), Strings(expected.begin(), expected.end()));
+    }
+}
+
 // A body of plain lines, some of them Latin-1 (converted to UTF-8, an entry each), and a
 // uuencoded file cut out of it: the runs between read as the message's lines.
 const std::string kMessage =
