@@ -1,6 +1,7 @@
 #include "Extract.h"
 
 #include "SafeFileName.h"
+#include "classlib/Errors.h"
 
 namespace mimedocs {
 
@@ -22,9 +23,16 @@ bool ExtractAttachments(const TMimeDoc& doc, NewFileFolder& target,
         try {
             // Decoded straight into the file a piece at a time, so that an attachment
             // not yet read costs no memory of its size.
-            target.Write(name, attachment.Data.SizeBound(),
-                         [&attachment](const auto& put) { attachment.Data.ReadPieces(put); });
+            target.Write(name, attachment.Data.SizeBound(), [&](const auto& put) {
+                attachment.Data.ReadPieces(put);
+                // A mapped message cut meanwhile gave zeros for what it lost: the file is
+                // dropped before it is linked, and the caller reports the message unreadable.
+                if (!doc.Source().LoadedTextIntact())
+                    throw EFOpenError(name);
+            });
         } catch (const Exception& error) {
+            if (!doc.Source().LoadedTextIntact())
+                return false;
             all = false;
             onFailure(i, name, error);
         }

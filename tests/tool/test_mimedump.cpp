@@ -411,6 +411,8 @@ TEST(Mimedump, MappedFileTruncatedWhileAnAttachmentIsWrittenIsAnError)
         EXPECT_EQ(run.status, 1) << "cut to " << length;
         EXPECT_EQ(run.err, std::string(testsupport::kOpenError) + file + "\n")
             << "cut to " << length;
+        // The file being written when the message lost its bytes is not left behind.
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << "cut to " << length;
     }
 }
 
