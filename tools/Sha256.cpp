@@ -2,25 +2,15 @@
 
 #include <stdexcept>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+// The low-level SHA-256 calls are deprecated in OpenSSL 3 in favour of EVP, whose first
+// fetch loads the default provider's whole algorithm table: a quarter of the instructions of
+// a run on a small message. They run the same assembly block function.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 namespace mimedump {
 
 namespace {
-
-// The digest, fetched once. libcrypto is set up without reading its configuration file
-// (openssl.cnf), which names nothing a digest uses and took a millisecond of every run.
-const EVP_MD* Sha256Digest()
-{
-    static const EVP_MD* const md = [] {
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-        return EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    }();
-    if (md == nullptr)
-        throw std::runtime_error("libcrypto: no SHA-256");
-    return md;
-}
 
 [[noreturn]] void Failed() { throw std::runtime_error("libcrypto: SHA-256 failed"); }
 
@@ -39,13 +29,12 @@ std::string Hex(const unsigned char* digest, unsigned int size)
 }  // namespace
 
 struct Sha256::Context {
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(md); }
+    SHA256_CTX sha;
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>())
 {
-    if (context_->md == nullptr || EVP_DigestInit_ex(context_->md, Sha256Digest(), nullptr) != 1)
+    if (SHA256_Init(&context_->sha) != 1)
         Failed();
 }
 
@@ -53,17 +42,16 @@ Sha256::~Sha256() = default;
 
 void Sha256::Update(std::string_view bytes)
 {
-    if (!bytes.empty() && EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) != 1)
+    if (!bytes.empty() && SHA256_Update(&context_->sha, bytes.data(), bytes.size()) != 1)
         Failed();
 }
 
 std::string Sha256::FinishHex()
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_->md, digest, &size) != 1)
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    if (SHA256_Final(digest, &context_->sha) != 1)
         Failed();
-    return Hex(digest, size);
+    return Hex(digest, SHA256_DIGEST_LENGTH);
 }
 
 std::string Sha256Hex(std::string_view bytes)
