@@ -143,21 +143,24 @@ TEST_F(PartContent, ListsTheFilesOfAWinmailDatRightAfterIt)
         const char* what;
         std::string part;
         std::string tnefName;
+        std::string tnefType;
     };
     const std::vector<Case> cases = {
-        {"by its type", Base64Part("application/ms-tnef", "", stream), "unknow1"},
+        {"by its type", Base64Part("application/ms-tnef", "", stream), "unknow1",
+         "APPLICATION/MS-TNEF"},
+        {"by its registered type", Base64Part("application/vnd.ms-tnef", "", stream), "unknow1",
+         "APPLICATION/VND.MS-TNEF"},
         {"by its name in any case",
-         Base64Part("application/octet-stream; name=\"WinMail.DAT\"", "", stream), "WinMail.DAT"},
+         Base64Part("application/octet-stream; name=\"WinMail.DAT\"", "", stream), "WinMail.DAT",
+         "APPLICATION/OCTET-STREAM"},
         {"win.dat",
          Base64Part("application/octet-stream",
                     "Content-Disposition: attachment; filename=\"WIN.DAT\"\n", stream),
-         "WIN.DAT"},
+         "WIN.DAT", "APPLICATION/OCTET-STREAM"},
     };
     for (const Case& c : cases) {
         Parse(Multipart("mixed", "m", {Plain("See the files."), c.part, Plain("after")}));
-        const std::string tnefType = c.part.starts_with("Content-Type: application/ms-tnef")
-                                         ? "APPLICATION/MS-TNEF"
-                                         : "APPLICATION/OCTET-STREAM";
+        const std::string& tnefType = c.tnefType;
         EXPECT_EQ(Body(),
                   (Strings{"See the files.", "<attached file:" + c.tnefName + " " + tnefType + ">",
                            "Corps du message", "<attached file:REPORT.PDF APPLICATION/PDF>",

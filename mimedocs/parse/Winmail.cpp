@@ -11,8 +11,9 @@ namespace mimedocs {
 
 bool IsTnef(std::string_view contentType, std::string_view name)
 {
-    return contentType == "APPLICATION/MS-TNEF" || SameTextAscii(name, "winmail.dat") ||
-           SameTextAscii(name, "win.dat");
+    // application/vnd.ms-tnef is the registered name; Outlook writes the older one.
+    return contentType == "APPLICATION/MS-TNEF" || contentType == "APPLICATION/VND.MS-TNEF" ||
+           SameTextAscii(name, "winmail.dat") || SameTextAscii(name, "win.dat");
 }
 
 std::string TnefFileType(std::string_view mimeTag, std::string_view name)
