@@ -22,8 +22,10 @@ constexpr std::string_view kExtensionValue = "Extension";
 struct MimeTable {
     std::mutex mutex;
     std::string path = "/etc/mime.types";
-    bool loaded = false;
-    // The table's text, its types lower-cased in place; the map's views point into it.
+    bool read = false;
+    bool typesMapped = false;
+    bool extensionsMapped = false;
+    // The table's text, lower-cased in place; the maps' views point into it.
     std::string text;
     // Content type -> its first extension; types listed without one are absent.
     std::unordered_map<std::string_view, std::string_view> firstExtension;
@@ -62,57 +64,66 @@ std::string ReadTable(const std::string& path)
 bool IsTableBlank(char c) { return IsBlank(c) || c == '\r' || c == '\v' || c == '\f'; }
 
 // mime.types(5): a type, then its extensions, separated by blanks; "#" starts a comment.
-// The first line for a type wins, as in the mailcap tools. Read once, on the first look-up,
-// and kept as one text with views into it: a process that shows one message pays little.
-void Load(MimeTable& table)
+// The first line for a type wins, as in the mailcap tools. The text is read once, on the
+// first look-up, and each map is made on its own first look-up: a process that shows one
+// message mostly asks for one of them, and pays for that one alone.
+using Entries = std::unordered_map<std::string_view, std::string_view>;
+
+void Fill(MimeTable& table, Entries MimeTable::*map)
 {
-    table.loaded = true;
-    table.firstExtension.clear();
-    table.typeOfExtension.clear();
-    table.text = ReadTable(table.path);
-    char* p = table.text.data();
-    char* const end = p + table.text.size();
+    if (!table.read) {
+        table.read = true;
+        table.text = ReadTable(table.path);
+        std::transform(table.text.begin(), table.text.end(), table.text.begin(),
+                       [](char c) { return LowerAscii(c); });
+    }
+    const bool byType = map == &MimeTable::firstExtension;
+    const char* p = table.text.data();
+    const char* const end = p + table.text.size();
     // The next word before `lineEnd`, as [start, p).
-    auto word = [&](char* lineEnd) {
+    auto word = [&](const char* lineEnd) {
         while (p != lineEnd && IsTableBlank(*p))
             ++p;
-        char* const start = p;
+        const char* const start = p;
         while (p != lineEnd && !IsTableBlank(*p))
             ++p;
         return start;
     };
+    auto view = [](const char* from, const char* to) {
+        return std::string_view(from, static_cast<std::size_t>(to - from));
+    };
     while (p != end) {
-        auto* newline = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        char* const next = newline == nullptr ? end : newline;
-        auto* hash = static_cast<char*>(std::memchr(p, '#', static_cast<std::size_t>(next - p)));
-        char* const lineEnd = hash == nullptr ? next : hash;
-        char* const type = word(lineEnd);
-        char* const typeEnd = p;
-        char* const extension = word(lineEnd);
+        const auto* newline =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* const next = newline == nullptr ? end : newline;
+        const auto* hash =
+            static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(next - p)));
+        const char* const lineEnd = hash == nullptr ? next : hash;
+        const char* const type = word(lineEnd);
+        const std::string_view typeName = view(type, p);
+        const char* const extension = word(lineEnd);
         if (p != extension) {
-            std::transform(type, typeEnd, type, [](char c) { return LowerAscii(c); });
-            const std::string_view typeName(type, static_cast<std::size_t>(typeEnd - type));
-            table.firstExtension.emplace(
-                typeName, std::string_view(extension, static_cast<std::size_t>(p - extension)));
-            for (char* next = extension; next != p; next = word(lineEnd)) {
-                std::transform(next, p, next, [](char c) { return LowerAscii(c); });
-                table.typeOfExtension.emplace(
-                    std::string_view(next, static_cast<std::size_t>(p - next)), typeName);
-            }
+            if (byType)
+                table.firstExtension.emplace(typeName, view(extension, p));
+            else
+                for (const char* next = extension; next != p; next = word(lineEnd))
+                    table.typeOfExtension.emplace(view(next, p), typeName);
         }
         p = next == end ? end : next + 1;
     }
 }
 
-// What `key` (in any case) maps to in one of the table's maps, read on the first look-up;
-// empty when it is not there. Copied while the lock is held, as a reload may follow.
-std::string LookUp(std::unordered_map<std::string_view, std::string_view> MimeTable::*map,
-                   std::string_view key)
+// What `key` (in any case) maps to in one of the table's maps; empty when it is not there.
+// Copied while the lock is held, as a reload may follow.
+std::string LookUp(Entries MimeTable::*map, std::string_view key)
 {
     auto& table = Table();
     const std::lock_guard lock(table.mutex);
-    if (!table.loaded)
-        Load(table);
+    bool& made = map == &MimeTable::firstExtension ? table.typesMapped : table.extensionsMapped;
+    if (!made) {
+        made = true;
+        Fill(table, map);
+    }
     const auto& entries = table.*map;
     const auto it = entries.find(LowerAscii(key));
     return it == entries.end() ? std::string() : std::string(it->second);
@@ -125,7 +136,9 @@ void SetMimeTypesPath(std::string path)
     auto& table = Table();
     const std::lock_guard lock(table.mutex);
     table.path = std::move(path);
-    table.loaded = false;
+    table.read = false;
+    table.typesMapped = false;
+    table.extensionsMapped = false;
     table.firstExtension.clear();
     table.typeOfExtension.clear();
     table.text.clear();
