@@ -35,9 +35,10 @@ inline std::vector<PlainLine> PlainLines(std::string_view text)
     return lines;
 }
 
-// The split as its rules read: a message starts at a From line that is the first line, follows
-// an empty line or comes directly before a header field; the empty line before the next From
-// line, or a last empty line, is not the message's.
+// The split as its rules read: a text whose first line is a From line of at most 998
+// characters (RFC 5322 2.1.1) is a mailbox; a message starts at that line, at a From line
+// that follows an empty line or at one directly before a header field; the empty line before
+// the next From line, or a last empty line, is not the message's.
 inline std::vector<mimedocs::MboxSpan> PlainSplit(std::string_view text)
 {
     const std::vector<PlainLine> lines = PlainLines(text);
@@ -48,7 +49,8 @@ inline std::vector<mimedocs::MboxSpan> PlainSplit(std::string_view text)
         return k + 1 < lines.size() ? lines[k + 1].start : text.size();
     };
     std::vector<mimedocs::MboxSpan> spans;
-    if (lines.empty() || lines[0].start != 0 || !mimedocs::IsMboxFromLine(line(0)))
+    if (lines.empty() || lines[0].start != 0 || lines[0].end > 998 ||
+        !mimedocs::IsMboxFromLine(line(0)))
         return spans;
     std::size_t from = 0;
     for (std::size_t k = 1; k <= lines.size(); ++k) {

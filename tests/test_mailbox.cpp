@@ -186,7 +186,9 @@ TEST(MboxSplit, WhatIsNoMbox)
     for (const std::string& text :
          {""s, "Subject: hi\n\nFrom a@example.org Thu Dec 24 07:47:51 2026\n"s,
           "\nFrom a@example.org Thu Dec 24 07:47:51 2026\n"s, "From my point of view\n"s,
-          std::string(2000, 'F')}) {
+          std::string(2000, 'F'),
+          // A first line longer than RFC 5322 allows is not read for a From line.
+          "From a@example.org" + std::string(960, ' ') + "Thu Dec 24 07:47:51 2026\n"}) {
         EXPECT_FALSE(mimedocs::IsMbox(text)) << text;
         EXPECT_TRUE(mimedocs::SplitMbox(text).empty()) << text;
     }
