@@ -52,12 +52,20 @@ qsizetype AddressEnd(QStringView text, qsizetype from)
     return end;
 }
 
-bool IsLocalPartChar(QChar c)
+// Letters, digits and marks of any script count in both halves of an address, as RFC 6531
+// allows UTF-8 local parts and IDNA domain labels are written in their own script:
+// "åsa@example.se" is not "sa@example.se".
+bool IsAddressLetter(QChar c)
 {
-    return IsAsciiAlnum(c) || QStringView(u".!#$%&'*+/=?_~-").contains(c);
+    return IsAsciiAlnum(c) || (c.unicode() >= 0x80 && (c.isLetterOrNumber() || c.isMark()));
 }
 
-bool IsDomainChar(QChar c) { return IsAsciiAlnum(c) || c == u'-' || c == u'.'; }
+bool IsLocalPartChar(QChar c)
+{
+    return IsAddressLetter(c) || QStringView(u".!#$%&'*+/=?_~-").contains(c);
+}
+
+bool IsDomainChar(QChar c) { return IsAddressLetter(c) || c == u'-' || c == u'.'; }
 
 // A bare address around the "@" at `at`, within [from, to); its start and length, or a length
 // of 0.

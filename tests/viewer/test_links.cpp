@@ -54,6 +54,11 @@ void LinksTest::findLinks_data()
         << QStringList{
                QStringLiteral("anna.berg@mail.example.org=mailto:anna.berg@mail.example.org"),
                QStringLiteral("bob@example.com=mailto:bob@example.com")};
+    QTest::newRow("addresses in other scripts")
+        << QStringLiteral("Åsa Öberg <åsa@example.se>; josé@correo.example, 用户@例子.广告.")
+        << QStringList{QStringLiteral("åsa@example.se=mailto:åsa@example.se"),
+                       QStringLiteral("josé@correo.example=mailto:josé@correo.example"),
+                       QStringLiteral("用户@例子.广告=mailto:用户@例子.广告")};
     QTest::newRow("address inside a URL is not another")
         << QStringLiteral("ftp://user@files.example.org/pub")
         << QStringList{QStringLiteral("ftp://user@files.example.org/pub")};
