@@ -297,8 +297,8 @@ TEST(StringListLoad, APipeIsReadUpToItsLimit)
         if (limit == text.size()) {
             const TextFile read = ReadTextFile(reader.Get(), "-", true, limit);
             EXPECT_EQ(read.Text(), text);
-            ASSERT_EQ(read.lines.size(), 2u);
-            EXPECT_EQ(read.lines[0], std::string_view("a\0b", 3));
+            ASSERT_EQ(read.Lines().size(), 2u);
+            EXPECT_EQ(read.Lines()[0], std::string_view("a\0b", 3));
         } else {
             EXPECT_THROW(ReadTextFile(reader.Get(), "-", true, limit), EFOpenError);
             char rest[65536];

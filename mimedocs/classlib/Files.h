@@ -73,15 +73,15 @@ bool ReadAt(int fd, char* buffer, std::size_t size, off_t offset);
 using LineViews = std::vector<std::string_view, HugePageAllocator<std::string_view>>;
 
 // A text file read whole, in one block, and its lines: where each starts in that block, and
-// read through `lines`, cut at CR, LF or CR LF, the line ends left out. A line end at the very
+// read through Lines(), cut at CR, LF or CR LF, the line ends left out. A line end at the very
 // end of the text adds no empty line.
 struct TextFile {
     LargeBytes bytes;
     std::size_t size = 0;  // the text's length
     LineTable starts;
-    Lines lines;  // over `bytes` and `starts`, whose buffers a move keeps
 
     std::string_view Text() const { return {bytes.get(), size}; }
+    mimedocs::Lines Lines() const { return starts.Of(bytes.get()); }
 };
 
 // What is read of a pipe, a socket or a terminal, which need not end: more fails the open.
@@ -95,7 +95,7 @@ inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{4} << 30;
 TextFile ReadTextFile(const std::string& fileName, Waiting waiting = Waiting::Unbounded);
 // The same from a descriptor that is open already, such as standard input, read from where it
 // stands to its end; `name` stands for it in the error text. The descriptor stays open.
-// `split` false leaves `lines` empty, for a reader that cuts the text its own way.
+// `split` false leaves Lines() empty, for a reader that cuts the text its own way.
 TextFile ReadTextFile(int fd, const std::string& name, bool split = true,
                       std::uint64_t streamLimit = kMaxStreamBytes);
 

@@ -193,7 +193,7 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
     const std::uint64_t limit =
         S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? UINT64_MAX : streamLimit;
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
-    TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}, {}};
+    TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}};
     if (split)
         text.starts.Reserve(EstimatedLines(capacity));
     LineSplitter splitter(text.bytes.get(), text.bytes.get() + capacity, text.starts, mapped);
@@ -234,10 +234,8 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             splitter.Feed(text.bytes.get() + used);
     }
     text.size = used;
-    if (split) {
+    if (split)
         splitter.Finish(text.bytes.get() + used);
-        text.lines = text.starts.Of(text.bytes.get());
-    }
     return text;
 }
 
