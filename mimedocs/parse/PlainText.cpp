@@ -112,15 +112,25 @@ namespace {
 // once it is decoded, so that its text and its decoded text are not in memory whole together.
 constexpr std::size_t kReleaseRun = std::size_t{8} << 20;
 
+// Runs are measured by their characters alone; LinesWithin finds them by halving where the
+// lines' sizes are known without a walk, so the lines are read once, by their decoding.
+struct RunChars {
+    using State = NoState;
+    static std::size_t Bound(std::string_view line, const State&) { return line.size(); }
+    static std::size_t LinesBound(Lines lines, const State&) { return lines.TextSize(); }
+    static std::size_t CharsBound(std::size_t chars, const State&) { return chars; }
+};
+
 void DecodeText(TransferEncoding encoding, Lines lines, std::string& text, BodyDecodeState& state)
 {
     StringSink sink(text);
     sink.Expect(DecodedBodyBound(encoding, lines));
     for (std::size_t i = 0; i < lines.size();) {
-        std::size_t end = i, chars = 0;
-        while (end < lines.size() && chars < kReleaseRun)
-            chars += lines[end++].size();
-        const Lines run = lines.subspan(i, end - i);
+        // A line longer than a run is a run of its own.
+        const std::size_t count = std::max<std::size_t>(
+            LinesWithin<RunChars>(lines.subspan(i), kReleaseRun, {}).first, 1);
+        const std::size_t end = i + count;
+        const Lines run = lines.subspan(i, count);
         DecodeBody(encoding, run, sink, state);
         // An empty line may be a view of no text at all.
         std::size_t first = 0, last = run.size();
