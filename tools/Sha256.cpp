@@ -17,11 +17,11 @@ namespace {
 std::string Hex(const unsigned char* digest, unsigned int size)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * size);
+    // Written in place: appending a digit at a time checked the room for each.
+    std::string hex(2 * std::size_t{size}, '\0');
     for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
+        hex[2 * i] = kHex[digest[i] >> 4];
+        hex[2 * i + 1] = kHex[digest[i] & 0xF];
     }
     return hex;
 }
