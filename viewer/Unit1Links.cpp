@@ -12,10 +12,20 @@
 
 namespace viewer {
 
+namespace {
+
+// The header box (0) holds NAME=value lines, whose links lie in the values.
+std::vector<Link> BoxLinks(int box, QStringView text)
+{
+    return box == 0 ? FindHeaderLinks(text) : FindLinks(text);
+}
+
+}  // namespace
+
 void TForm1::FindBoxLinks()
 {
-    links_[0] = FindHeaderLinks(Memo1->toPlainText());
-    links_[1] = FindLinks(Memo2->toPlainText());
+    links_[0] = BoxLinks(0, Memo1->toPlainText());
+    links_[1] = BoxLinks(1, Memo2->toPlainText());
 }
 
 std::vector<TextView::Highlight> TForm1::LinkHighlights(int box) const
@@ -52,7 +62,7 @@ const Link* TForm1::LinkAt(int box, QPoint at)
         if (link.start + link.length > text.size() ||
             QStringView(text).mid(link.start, link.length) !=
                 QStringView(link.url).right(link.length)) {
-            links_[box] = box == 0 ? FindHeaderLinks(text) : FindLinks(text);
+            links_[box] = BoxLinks(box, text);
             FindText();
             return nullptr;
         }
