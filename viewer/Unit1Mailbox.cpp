@@ -2,6 +2,9 @@
 // Previous and Next beside Open. The mailbox is indexed once, in one pass; only the message
 // shown is read and parsed, and the mailbox is never written.
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +29,25 @@ constexpr int kControlGap = kNextRect.left() - kMessageNumberRect.right() - 1;
 constexpr int kLabelMargin = 8;
 
 constexpr int kProgressSteps = 1000;
+
+// Shows the first message from `index` on, by `step`, that can be read, out of `count`; the
+// ones that cannot (a Maildir file that vanished, an mbox cut short since its index) are
+// stepped over, the first one's error kept in `skipped`. Returns the one shown, if any.
+std::optional<std::size_t> ShowFirstReadable(std::ptrdiff_t index, std::ptrdiff_t step,
+                                             std::size_t count, std::string& skipped,
+                                             const std::function<void(std::size_t)>& show)
+{
+    for (; index >= 0 && static_cast<std::size_t>(index) < count; index += step) {
+        try {
+            show(static_cast<std::size_t>(index));
+            return static_cast<std::size_t>(index);
+        } catch (const mimedocs::EFOpenError& error) {
+            if (skipped.empty())
+                skipped = error.what();
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -103,26 +125,20 @@ void TForm1::OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox)
     // The first message that can be read is read before the window takes the mailbox (the
     // ones before it named and stepped over); when none can, the window stays as it was.
     std::string skipped;
-    std::size_t first = 0;
-    for (;; ++first) {
-        try {
+    const std::optional<std::size_t> first =
+        ShowFirstReadable(0, 1, mailbox->Count(), skipped, [&](std::size_t index) {
             LoadAndShow(fileName,
-                        [&] { mailbox->Load(mailbox->Message(first), MimeDoc1.Source()); });
-            break;
-        } catch (const mimedocs::EFOpenError& error) {
-            if (skipped.empty())
-                skipped = error.what();
-            if (first + 1 == mailbox->Count())
-                throw mimedocs::Exception(skipped);
-        }
-    }
+                        [&] { mailbox->Load(mailbox->Message(index), MimeDoc1.Source()); });
+        });
+    if (!first)
+        throw mimedocs::Exception(skipped);
     if (mailbox->Count() == 1) {
         // A mailbox of one message shows as a file of that message.
         CloseMailbox();
         return;
     }
     mailbox_ = std::move(mailbox);
-    ShowMessageNumber(first);
+    ShowMessageNumber(*first);
     if (!skipped.empty())
         throw mimedocs::Exception(skipped);
 }
@@ -170,19 +186,11 @@ void TForm1::StepMessage(std::ptrdiff_t step)
     RunCommand([this, step] {
         if (!mailbox_)
             return;
-        // A message that cannot be read (a Maildir file that vanished, an mbox cut short since
-        // its index) is named and stepped over, so the ones after it can still be reached.
+        // One that cannot be read is named and stepped over, so the ones after it can still
+        // be reached.
         std::string skipped;
-        for (auto index = static_cast<std::ptrdiff_t>(shown_) + step;
-             index >= 0 && static_cast<std::size_t>(index) < mailbox_->Count(); index += step) {
-            try {
-                ShowMessage(static_cast<std::size_t>(index));
-                break;
-            } catch (const mimedocs::EFOpenError& error) {
-                if (skipped.empty())
-                    skipped = error.what();
-            }
-        }
+        ShowFirstReadable(static_cast<std::ptrdiff_t>(shown_) + step, step, mailbox_->Count(),
+                          skipped, [this](std::size_t index) { ShowMessage(index); });
         if (!skipped.empty())
             throw mimedocs::Exception(skipped);
     });
