@@ -78,25 +78,21 @@ void OrderedJobs::CompleteFront()
 
 void OrderedJobs::Submit(Step job, Step done)
 {
-    if (threads_ <= 1) {
-        job();
-        done();
-        return;
-    }
-    if (workers_.empty()) {
+    if (threads_ > 1 && workers_.empty()) {
         // As many workers as the system lets us make (a limit on the user's processes or a
         // container's tasks may allow fewer); with none, the jobs run on the calling thread.
         try {
             for (int i = 0; i < threads_; ++i)
                 workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
-            if (workers_.empty()) {
+            if (workers_.empty())
                 threads_ = 1;
-                job();
-                done();
-                return;
-            }
         }
+    }
+    if (threads_ <= 1) {
+        job();
+        done();
+        return;
     }
     while (inOrder_.size() >= window_)
         CompleteFront();
