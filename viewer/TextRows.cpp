@@ -20,25 +20,20 @@ void RowStarts::Reset(std::size_t textSize, std::size_t rows)
 
 std::size_t RowStarts::UpperBound(std::size_t position, std::size_t from) const
 {
-    if (wide_)
+    return Visit([&](const auto& starts) {
         return static_cast<std::size_t>(
-            std::upper_bound(wideStarts_.begin() + static_cast<std::ptrdiff_t>(from),
-                             wideStarts_.end(), position) -
-            wideStarts_.begin());
-    return static_cast<std::size_t>(
-        std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.end(),
-                         position) -
-        starts_.begin());
+            std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(from), starts.end(),
+                             position) -
+            starts.begin());
+    });
 }
 
 std::size_t RowStarts::LowerBound(std::size_t position) const
 {
-    if (wide_)
-        return static_cast<std::size_t>(
-            std::lower_bound(wideStarts_.begin(), wideStarts_.end(), position) -
-            wideStarts_.begin());
-    return static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), position) -
-                                    starts_.begin());
+    return Visit([&](const auto& starts) {
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), position) -
+                                        starts.begin());
+    });
 }
 
 namespace {

@@ -18,10 +18,13 @@ class RowStarts {
 public:
     // No rows, with room for `rows` of a text of `textSize` code units.
     void Reset(std::size_t textSize, std::size_t rows);
-    std::size_t size() const { return wide_ ? wideStarts_.size() : starts_.size(); }
+    std::size_t size() const
+    {
+        return Visit([](const auto& starts) { return starts.size(); });
+    }
     std::size_t operator[](std::size_t row) const
     {
-        return wide_ ? wideStarts_[row] : starts_[row];
+        return Visit([row](const auto& starts) { return starts[row]; });
     }
     void push_back(std::size_t start)
     {
@@ -40,6 +43,13 @@ public:
                  std::ptrdiff_t delta, std::size_t textSize);
 
 private:
+    // `f` of the one vector in use, as the two differ only in the width of a start.
+    template <class F>
+    std::size_t Visit(F&& f) const
+    {
+        return wide_ ? f(wideStarts_) : f(starts_);
+    }
+
     std::vector<std::uint32_t> starts_;
     std::vector<std::size_t> wideStarts_;
     bool wide_ = false;
