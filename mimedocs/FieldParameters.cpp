@@ -128,7 +128,10 @@ template <class Take>
 void FieldParameters::ForEach(Take&& take) const
 {
     const std::string_view value = value_;
-    std::size_t pos = value.find_first_of(";(");
+    // One pass over the bytes: find_first_of looks each one up in its set with a call.
+    const auto first =
+        std::find_if(value.begin(), value.end(), [](char c) { return c == ';' || c == '('; });
+    std::size_t pos = first == value.end() ? npos : static_cast<std::size_t>(first - value.begin());
     if (pos != npos)
         pos = value.find(';', SkipWhiteSpace(value, pos));
     while (pos != npos && pos < value.size()) {
