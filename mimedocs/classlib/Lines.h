@@ -39,7 +39,7 @@ public:
 
     Lines() = default;
     Lines(const std::string_view* views, std::size_t count)
-        : starts_(views), size_(count), kind_(Kind::Views), shift_(4)
+        : starts_(views), size_(count), kind_(Kind::Views)
     {
         static_assert(sizeof(std::string_view) == 16);
     }
@@ -56,11 +56,11 @@ public:
     Lines(const char* text, const std::uint32_t* starts, std::size_t count, unsigned endLength)
         : text_(text), starts_(starts), size_(count),
           kind_(endLength != 0 ? Kind::Uniform32 : Kind::Starts32),
-          endLength_(static_cast<std::uint8_t>(endLength)), shift_(2)
+          endLength_(static_cast<std::uint8_t>(endLength))
     {}
     Lines(const char* text, const std::uint64_t* starts, std::size_t count, unsigned endLength)
         : text_(text), starts_(starts), size_(count), kind_(Kind::Starts64),
-          endLength_(static_cast<std::uint8_t>(endLength)), shift_(3)
+          endLength_(static_cast<std::uint8_t>(endLength))
     {}
 
     std::size_t size() const { return size_; }
@@ -141,7 +141,8 @@ public:
     {
         Lines part = *this;
         part.size_ = count == std::dynamic_extent ? size_ - offset : count;
-        part.starts_ = static_cast<const char*>(starts_) + (offset << shift_);
+        part.starts_ = static_cast<const char*>(starts_) +
+                       (offset << kEntryShift[static_cast<std::size_t>(kind_)]);
         return part;
     }
     Lines first(std::size_t count) const { return subspan(0, count); }
@@ -154,6 +155,8 @@ private:
     // How the entries at starts_ are read. 32-bit starts of lines that all end in
     // endLength_ bytes are the common case; else a line's end is read from the text.
     enum class Kind : std::uint8_t { Uniform32, Starts32, Starts64, Views };
+    // log2 of an entry's size by kind, which subspan steps by.
+    static constexpr std::uint8_t kEntryShift[] = {2, 2, 3, 4};
 
     std::string_view Cut(std::size_t start, std::size_t next) const
     {
@@ -176,8 +179,6 @@ private:
     std::size_t size_ = 0;
     Kind kind_ = Kind::Views;
     std::uint8_t endLength_ = 0;
-    // log2 of an entry's size, which subspan steps by.
-    std::uint8_t shift_ = 4;
 };
 
 // An iterator over Lines. It holds what it reads from, so that a loop over the lines keeps
