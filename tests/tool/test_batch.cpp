@@ -13,6 +13,7 @@
 #include "MessageFolders.h"
 #include "ToolSupport.h"
 
+using testsupport::Alone;
 using testsupport::ChildOptions;
 using testsupport::ChildRun;
 using testsupport::DataPath;
@@ -31,16 +32,6 @@ namespace {
 const std::string kMarchPdf = "%PDF-1.4\n% March 2026 invoice\n";
 const std::string kAprilPdf = "%PDF-1.4\n% April 2026 invoice\n";
 const std::string kAprilCsv = "date,amount\n2026-04-02,120.00\n";
-
-// The output of one file alone: what each file of a batch must show.
-std::string Alone(const Strings& mode, const std::string& file)
-{
-    Strings args = mode;
-    args.push_back(file);
-    const ChildRun run = RunMimedump(args);
-    EXPECT_EQ(run.status, 0) << file;
-    return run.out;
-}
 
 }  // namespace
 

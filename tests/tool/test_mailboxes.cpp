@@ -12,6 +12,7 @@
 
 #include "ToolSupport.h"
 
+using testsupport::Alone;
 using testsupport::ChildOptions;
 using testsupport::ChildRun;
 using testsupport::DataPath;
@@ -48,15 +49,6 @@ Strings ArchiveMessages(const TempDir& dir)
         from = next == std::string::npos ? text.size() : next + 2;
     }
     return files;
-}
-
-std::string Alone(const Strings& mode, const std::string& file)
-{
-    Strings args = mode;
-    args.push_back(file);
-    const ChildRun run = RunMimedump(args);
-    EXPECT_EQ(run.status, 0) << file << run.err;
-    return run.out;
 }
 
 // The JSON object of `file` alone with the members that name it put in front.
