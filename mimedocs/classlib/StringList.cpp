@@ -257,13 +257,11 @@ void StringList::Assign(const StringList& other)
     InUpdateBracket(*this, [&] {
         Clear();
         std::size_t total = 0;
-        for (const std::string_view t : other.Lines())
-            total += t.size();
+        other.ForEachEntry([&total](std::string_view t) { total += t.size(); });
         // One block for all of the other list's text.
         std::string all;
         all.reserve(total);
-        for (const std::string_view t : other.Lines())
-            all.append(t);
+        other.ForEachEntry([&all](std::string_view t) { all.append(t); });
         texts_.reserve(other.Size());
         objects_ = other.objects_;
         if (total > 0) {
@@ -271,10 +269,10 @@ void StringList::Assign(const StringList& other)
             liveBytes_ = total;
         }
         const char* p = blocks_.empty() ? nullptr : blocks_.back().data();
-        for (const std::string_view t : other.Lines()) {
+        other.ForEachEntry([this, &p](std::string_view t) {
             texts_.emplace_back(t.empty() ? std::string_view{} : std::string_view(p, t.size()));
             p += t.size();
-        }
+        });
     });
 }
 
