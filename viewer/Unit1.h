@@ -156,9 +156,10 @@ private:
     // Unit1Open.cpp
     void Open(const std::string& fileName);
     // Runs `load`, which fills MimeDoc1 from `fileName`, then shows what the document holds
-    // under that name; a file that was not read leaves the document and the controls as they
-    // were.
-    void LoadAndShow(const std::string& fileName, const std::function<void()>& load);
+    // under that name and runs `shown`; a file that was not read leaves the document and the
+    // controls as they were.
+    void LoadAndShow(const std::string& fileName, const std::function<void()>& load,
+                     const std::function<void()>& shown = {});
     // The document's views in the controls, and the window titled by `fileName`.
     void ShowDocument(const std::string& fileName);
     // Unit1Find.cpp

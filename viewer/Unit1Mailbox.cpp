@@ -145,19 +145,13 @@ void TForm1::OpenMailbox(std::unique_ptr<mimedocs::MailboxFile> mailbox)
 
 void TForm1::ShowMessage(std::size_t index)
 {
-    if (index != shown_) {
-        try {
-            LoadAndShow(mailbox_->Path(),
-                        [&] { mailbox_->Load(mailbox_->Message(index), MimeDoc1.Source()); });
-        } catch (const mimedocs::EFOpenError&) {
-            throw;
-        } catch (...) {
-            // Parsed part-way, the message is shown as far as it goes, under its own number.
-            ShowMessageNumber(index);
-            throw;
-        }
-    }
-    ShowMessageNumber(index);
+    // Parsed part-way, the message is shown as far as it goes, under its own number too.
+    if (index != shown_)
+        LoadAndShow(
+            mailbox_->Path(), [&] { mailbox_->Load(mailbox_->Message(index), MimeDoc1.Source()); },
+            [&] { ShowMessageNumber(index); });
+    else
+        ShowMessageNumber(index);
 }
 
 void TForm1::ShowMessageNumber(std::size_t index)

@@ -56,8 +56,14 @@ void TForm1::Open(const std::string& fileName)
     CloseMailbox();
 }
 
-void TForm1::LoadAndShow(const std::string& fileName, const std::function<void()>& load)
+void TForm1::LoadAndShow(const std::string& fileName, const std::function<void()>& load,
+                         const std::function<void()>& shown)
 {
+    const auto show = [&] {
+        ShowDocument(fileName);
+        if (shown)
+            shown();
+    };
     try {
         load();
     } catch (const mimedocs::EFOpenError&) {
@@ -66,10 +72,10 @@ void TForm1::LoadAndShow(const std::string& fileName, const std::function<void()
     } catch (...) {
         // The parse failed part-way: the controls show what the document now holds, so the
         // list never offers attachments whose records are gone.
-        ShowDocument(fileName);
+        show();
         throw;
     }
-    ShowDocument(fileName);
+    show();
 }
 
 void TForm1::OpenMessageText(std::string text, const std::string& name)
