@@ -22,7 +22,6 @@ constexpr std::string_view kExtensionValue = "Extension";
 struct MimeTable {
     std::mutex mutex;
     std::string path = "/etc/mime.types";
-    bool read = false;
     bool typesMapped = false;
     bool extensionsMapped = false;
     // The table's text, lower-cased in place; the maps' views point into it.
@@ -71,12 +70,6 @@ using Entries = std::unordered_map<std::string_view, std::string_view>;
 
 void Fill(MimeTable& table, Entries MimeTable::*map)
 {
-    if (!table.read) {
-        table.read = true;
-        table.text = ReadTable(table.path);
-        std::transform(table.text.begin(), table.text.end(), table.text.begin(),
-                       [](char c) { return LowerAscii(c); });
-    }
     const bool byType = map == &MimeTable::firstExtension;
     const char* p = table.text.data();
     const char* const end = p + table.text.size();
@@ -121,6 +114,12 @@ std::string LookUp(Entries MimeTable::*map, std::string_view key)
     const std::lock_guard lock(table.mutex);
     bool& made = map == &MimeTable::firstExtension ? table.typesMapped : table.extensionsMapped;
     if (!made) {
+        // The text is read with the first map made.
+        if (!table.typesMapped && !table.extensionsMapped) {
+            table.text = ReadTable(table.path);
+            std::transform(table.text.begin(), table.text.end(), table.text.begin(),
+                           [](char c) { return LowerAscii(c); });
+        }
         made = true;
         Fill(table, map);
     }
@@ -136,7 +135,6 @@ void SetMimeTypesPath(std::string path)
     auto& table = Table();
     const std::lock_guard lock(table.mutex);
     table.path = std::move(path);
-    table.read = false;
     table.typesMapped = false;
     table.extensionsMapped = false;
     table.firstExtension.clear();
