@@ -324,8 +324,12 @@ def check_targets(stats, sizes, lin, state):
 
     b = stats.get("big-base64.eml")
     if b and VIEWER_CASE + ":open" in b:
-        r = b[VIEWER_CASE + ":open"]["median_s"] / b["mimedump-json"]["median_s"]
-        lines.append("big-base64 viewer open / json          %.3f (<= 2)     %s" % (r, verdict(r <= 2)))
+        # The open command alone, against the limit of 2 x --json + 0.3 s; the whole
+        # process also starts Qt and opens View Source.
+        opened = b[VIEWER_CASE + ":open"]["median_s"]
+        limit = 2 * b["mimedump-json"]["median_s"] + 0.3
+        lines.append("big-base64 viewer open  %.3f s (<= 2 x json + 0.3 s = %.3f s)  %s" %
+                     (opened, limit, verdict(opened <= limit)))
     if b and "dd-64MiB" in b:
         limit = b["cat"]["median_s"] + b["dd-64MiB"]["median_s"]
         r = b["mimedump-extract"]["median_s"] / limit

@@ -25,6 +25,8 @@ void TMimeDoc::Clear()
 {
     source_.Clear();
     header_.Clear();
+    pendingBody_.clear();
+    pendingText_.reset();
     body_.Clear();
     ClearAttachments();
 }
@@ -52,9 +54,91 @@ void TMimeDoc::ListAttachment(TAttachment& record)
 void TMimeDoc::ParseSource()
 {
     header_.Clear();
+    pendingBody_.clear();
+    pendingText_.reset();
     body_.Clear();
     ClearAttachments();
     Parse(source_.AsOneRun(), *this);
+}
+
+namespace {
+
+// A decoded text shorter than this is decoded during the parse: waiting saves little, and a
+// message of many small text parts keeps no record for each.
+constexpr std::size_t kDecodeWhenReadFrom = 256 * 1024;
+
+}  // namespace
+
+void TMimeDoc::AddBody(std::string_view line)
+{
+    if (pendingBody_.empty())
+        body_.Add(line);
+    else
+        pendingBody_.emplace_back(std::string(line));
+}
+
+void TMimeDoc::AddBodyOwned(std::string&& text)
+{
+    if (pendingBody_.empty())
+        body_.AddOwned(std::move(text));
+    else
+        pendingBody_.emplace_back(std::move(text));
+}
+
+void TMimeDoc::AddBodyLines(Lines lines)
+{
+    if (pendingBody_.empty())
+        body_.AddRun(lines, source_.SharedLines());
+    else
+        pendingBody_.emplace_back(lines);
+}
+
+void TMimeDoc::AddBodyText(std::shared_ptr<const LineStore> text)
+{
+    if (pendingBody_.empty()) {
+        const Lines lines = text->All();
+        body_.AddRun(lines, std::move(text));
+    } else {
+        pendingBody_.emplace_back(std::move(text));
+    }
+}
+
+// A text is left to decode only while the loaded text of Source it reads can be kept: Source
+// changed by hand before Body is read cannot take the lines away then.
+void TMimeDoc::AddBodyDecoded(DecodedTextEntries entries)
+{
+    if (pendingBody_.empty()) {
+        if (source_.SharedLines() == nullptr || entries.SizeBound() < kDecodeWhenReadFrom) {
+            MessageSink::AddBodyDecoded(std::move(entries));
+            return;
+        }
+        pendingText_ = source_.SharedLines();
+    }
+    pendingBody_.emplace_back(std::move(entries));
+}
+
+void TMimeDoc::MakePendingBody() const
+{
+    // Taken out first, so that Body is made once even when a decode fails part-way.
+    std::vector<PendingBodyEntry> pending = std::move(pendingBody_);
+    pendingBody_.clear();
+    const std::shared_ptr<const LineStore> text = std::move(pendingText_);
+    pendingText_.reset();
+    for (PendingBodyEntry& entry : pending) {
+        if (auto* owned = std::get_if<std::string>(&entry)) {
+            body_.AddOwned(std::move(*owned));
+        } else if (const auto* lines = std::get_if<Lines>(&entry)) {
+            body_.AddRun(*lines, text);
+        } else if (auto* made = std::get_if<std::shared_ptr<const LineStore>>(&entry)) {
+            const Lines lines = (*made)->All();
+            body_.AddRun(lines, std::move(*made));
+        } else {
+            auto& decoded = std::get<DecodedTextEntries>(entry);
+            body_.Expect(decoded.Count());
+            for (std::string& entryText : decoded.Make())
+                body_.AddOwned(std::move(entryText));
+        }
+    }
 }
 
 }  // namespace mimedocs

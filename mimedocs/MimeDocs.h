@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "classlib/Errors.h"
@@ -21,6 +22,11 @@ namespace mimedocs {
 // Source changes.
 // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 class TMimeDoc : private MessageSink {
+    // A Body entry waiting for Body to be read: a text, lines of Source, lines of a text the
+    // parse made, or a text still to decode.
+    using PendingBodyEntry = std::variant<std::string, mimedocs::Lines,
+                                          std::shared_ptr<const LineStore>, DecodedTextEntries>;
+
 public:
     using Lines = mimedocs::Lines;
 
@@ -33,15 +39,27 @@ public:
     const StringList& Source() const { return source_; }
     StringList& Header() { return header_; }
     const StringList& Header() const { return header_; }
-    StringList& Body() { return body_; }
-    const StringList& Body() const { return body_; }
+    StringList& Body()
+    {
+        MakeBody();
+        return body_;
+    }
+    const StringList& Body() const
+    {
+        MakeBody();
+        return body_;
+    }
     // Display name as text, the TAttachment as object; read-only for callers.
     const StringList& Attachments() const { return attachments_; }
 
     // Copy the given list's entries into the component's own list; SetSource parses once.
     void SetSource(const StringList& lines) { source_.Assign(lines); }
     void SetHeader(const StringList& lines) { header_.Assign(lines); }
-    void SetBody(const StringList& lines) { body_.Assign(lines); }
+    void SetBody(const StringList& lines)
+    {
+        MakeBody();
+        body_.Assign(lines);
+    }
 
     // The record of attachment `index`; EStringListError outside 0..Count-1.
     TAttachment& GetAttachment(int index) const;
@@ -56,21 +74,31 @@ public:
 private:
     // The parse's sink: the lists below.
     StringList& HeaderValues() override { return header_; }
-    void AddBody(std::string_view line) override { body_.Add(line); }
-    void AddBodyOwned(std::string&& text) override { body_.AddOwned(std::move(text)); }
-    void AddBodyLines(Lines lines) override { body_.AddRun(lines, source_.SharedLines()); }
-    void AddBodyText(std::shared_ptr<const LineStore> text) override
-    {
-        const Lines lines = text->All();
-        body_.AddRun(lines, std::move(text));
-    }
+    void AddBody(std::string_view line) override;
+    void AddBodyOwned(std::string&& text) override;
+    void AddBodyLines(Lines lines) override;
+    void AddBodyText(std::shared_ptr<const LineStore> text) override;
+    void AddBodyDecoded(DecodedTextEntries entries) override;
     void ExpectBody(std::size_t count) override { body_.Expect(count); }
     TAttachment& NewAttachment(std::string contentType, std::string fileName) override;
     void ListAttachment(TAttachment& record) override;
 
+    // Body as the parse gave it: its large decoded texts are made when it is first read.
+    void MakeBody() const
+    {
+        if (!pendingBody_.empty())
+            MakePendingBody();
+    }
+    void MakePendingBody() const;
+
     StringList source_;
     StringList header_;
-    StringList body_;
+    // Reading Body makes what it already stands for, so a const reader may make it.
+    mutable StringList body_;
+    // From the first text left to decode on, Body's entries in their order, until Body is
+    // read; the loaded text of Source, which they read, is kept with them.
+    mutable std::vector<PendingBodyEntry> pendingBody_;
+    mutable std::shared_ptr<const LineStore> pendingText_;
     StringList attachments_;
     std::vector<std::unique_ptr<TAttachment>> records_;
 };

@@ -1,10 +1,13 @@
 // The document itself: the split of header section and body, parsing on every change of
 // Source, and the lifetime of the views and records.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Encoders.h"
+#include "parse/Parse.h"
 #include "support.h"
 
 using namespace mimedocs;
@@ -97,4 +100,109 @@ TEST_F(MimeDoc, GetAttachmentOutsideTheListRaisesTheListError)
                       "Indice de liste hors limites (" + std::to_string(index) + ")");
         }
     }
+}
+
+namespace {
+
+// A sink that takes every entry as the parse gives it, its decoded texts made at once.
+class EagerSink : public MessageSink {
+public:
+    Strings body, attachments;
+
+    StringList& HeaderValues() override { return header_; }
+    void AddBody(std::string_view line) override { body.emplace_back(line); }
+    void AddBodyOwned(std::string&& text) override { body.push_back(std::move(text)); }
+    TAttachment& NewAttachment(std::string contentType, std::string fileName) override
+    {
+        records_.push_back(std::make_unique<TAttachment>());
+        records_.back()->ContentType = std::move(contentType);
+        records_.back()->FileName = std::move(fileName);
+        return *records_.back();
+    }
+    void ListAttachment(TAttachment& record) override
+    {
+        attachments.push_back(record.DisplayName());
+    }
+
+private:
+    StringList header_;
+    std::vector<std::unique_ptr<TAttachment>> records_;
+};
+
+std::string Joined(const Strings& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Paragraphs of random text with accents, `size` bytes in all, as quoted-printable lines.
+std::string QuotedPrintableText(std::size_t size, unsigned seed)
+{
+    std::string text;
+    for (unsigned k = 0; text.size() < size; ++k)
+        text += Joined(testsupport::QuotedPrintableLines(testsupport::RandomText(2000, seed + k)));
+    return text;
+}
+
+std::string Part(const std::string& headers, const std::string& body)
+{
+    return "--b\n" + headers + "\n\n" + body;
+}
+
+}  // namespace
+
+// A large base64 or quoted-printable text is decoded when Body is first read, not during the
+// parse: the entries, their order and the attachments (the files cut out of the text among
+// them, listed at once) are those of a parse that decodes at once, for large texts and small,
+// converted or not, with entries of other parts after them.
+TEST_F(MimeDoc, DecodedTextsMadeWhenBodyIsReadAreThoseOfTheParse)
+{
+    const std::string file = "begin 644 inside.bin\n" +
+                             Joined(testsupport::UULines(testsupport::RandomBytes(5000, 3))) +
+                             "`\nend\n";
+    auto message = [&](std::size_t size) {
+        return "Content-Type: multipart/mixed; boundary=b\n\n" +
+               Part(
+                   "Content-Type: text/plain; charset=iso-8859-1\n"
+                   "Content-Transfer-Encoding: quoted-printable",
+                   QuotedPrintableText(size, 1) + file + QuotedPrintableText(size, 2)) +
+               Part("Content-Type: text/plain", "a line after it\n\nand one more\n") +
+               Part("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64",
+                    Joined(testsupport::Base64Lines(testsupport::RandomText(size, 4)))) +
+               Part("Content-Type: text/html", "<p>rendered after them</p>\n") +
+               Part(
+                   "Content-Type: application/octet-stream; name=a.bin\n"
+                   "Content-Transfer-Encoding: base64",
+                   Joined(testsupport::Base64Lines("data"))) +
+               "--b--\n";
+    };
+    for (const std::size_t size : {std::size_t{3000}, std::size_t{400000}}) {
+        Parse(message(size));
+        StringList lines;
+        lines.SetText(message(size));
+        EagerSink eager;
+        mimedocs::Parse(lines.AsOneRun(), eager);
+        EXPECT_EQ(AttachmentNames(), eager.attachments) << size;
+        EXPECT_EQ(AttachmentNames(), (Strings{"inside.bin", "unknow2.html", "a.bin"})) << size;
+        ASSERT_EQ(Body(), eager.body) << size;
+        EXPECT_EQ(doc.Body().Count(), 10) << size;
+    }
+}
+
+// Body not yet read keeps the loaded text it decodes from, so a change of Source inside an
+// update bracket, which parses nothing until it closes, cannot take it away.
+TEST_F(MimeDoc, BodyLeftToDecodeOutlivesAChangeOfSource)
+{
+    const std::string text = testsupport::RandomText(400000, 7);
+    Parse("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+          Joined(testsupport::Base64Lines(text)));
+    doc.Source().BeginUpdate();
+    doc.Source().Clear();
+    doc.Source().Add("Subject: another");
+    ASSERT_EQ(doc.Body().Count(), 1);
+    EXPECT_TRUE(doc.Body()[0] == text);
+    doc.Source().EndUpdate();
+    EXPECT_EQ(Body(), Strings{});
 }

@@ -9,6 +9,7 @@
 #include "classlib/StringList.h"
 #include "decoders/Lines.h"
 #include "parse/AttachmentData.h"
+#include "parse/PlainText.h"
 
 namespace mimedocs {
 
@@ -48,6 +49,14 @@ public:
     {
         for (const std::string_view line : text->All())
             AddBody(line);
+    }
+    // The Body entries of a decoded text, which may be made when Body is read, while the
+    // message's lines stay as they are.
+    virtual void AddBodyDecoded(DecodedTextEntries entries)
+    {
+        ExpectBody(entries.Count());
+        for (std::string& entry : entries.Make())
+            AddBodyOwned(std::move(entry));
     }
     // About `count` more Body entries are coming: room for them may be made at once.
     virtual void ExpectBody(std::size_t /*count*/) {}

@@ -191,32 +191,57 @@ void EntityParser::AddPlainText(TransferEncoding encoding, const Charset& charse
         return;
     }
 
-    // Whether decoded text converts is decided on all of it, so its runs and the notes
-    // between them wait until it is all decoded.
-    std::vector<std::string> decoded;
+    // Each file cut out is an attachment now; the text around it is decoded when read.
     std::vector<std::string> notes(pieces.size());
-    sink_.ExpectBody(pieces.size());
-    BodyDecodeState state;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const TextPiece& piece = pieces[k];
-        const Lines lines = bodyLines.subspan(piece.first, piece.end - piece.first);
-        if (piece.kind == TextPiece::Kind::File) {
-            notes[k] = AddEmbeddedFile(piece.name, lines);
-            continue;
-        }
-        DecodeText(encoding, lines, decoded.emplace_back(), state);
-    }
-    const bool convert = DecodedTextConverts(charset, decoded);
-    auto text = decoded.begin();
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
+    for (std::size_t k = 0; k < pieces.size(); ++k)
         if (pieces[k].kind == TextPiece::Kind::File)
-            sink_.AddBodyOwned(std::move(notes[k]));
+            notes[k] =
+                AddEmbeddedFile(pieces[k].name, bodyLines.subspan(pieces[k].first,
+                                                                  pieces[k].end - pieces[k].first));
+    sink_.AddBodyDecoded(
+        DecodedTextEntries(encoding, charset, bodyLines, std::move(pieces), std::move(notes)));
+}
+
+DecodedTextEntries::DecodedTextEntries(TransferEncoding encoding, const Charset& charset,
+                                       Lines lines, std::vector<TextPiece> pieces,
+                                       std::vector<std::string> notes)
+    : encoding_(encoding), charset_(charset), lines_(lines), pieces_(std::move(pieces)),
+      notes_(std::move(notes))
+{}
+
+std::size_t DecodedTextEntries::SizeBound() const
+{
+    std::size_t bound = 0;
+    for (const TextPiece& piece : pieces_)
+        if (piece.kind == TextPiece::Kind::Text)
+            bound +=
+                DecodedBodyBound(encoding_, lines_.subspan(piece.first, piece.end - piece.first));
+    return bound;
+}
+
+std::vector<std::string> DecodedTextEntries::Make()
+{
+    // Whether decoded text converts is decided on all of it, so its runs wait until it is all
+    // decoded.
+    std::vector<std::string> decoded;
+    BodyDecodeState state;
+    for (const TextPiece& piece : pieces_)
+        if (piece.kind == TextPiece::Kind::Text)
+            DecodeText(encoding_, lines_.subspan(piece.first, piece.end - piece.first),
+                       decoded.emplace_back(), state);
+    const bool convert = DecodedTextConverts(charset_, decoded);
+    std::vector<std::string> entries;
+    entries.reserve(pieces_.size());
+    auto text = decoded.begin();
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        if (pieces_[k].kind == TextPiece::Kind::File)
+            entries.push_back(std::move(notes_[k]));
         else if (convert)
-            sink_.AddBodyOwned(Converted(*text++, charset));
+            entries.push_back(Converted(*text++, charset_));
         else
-            sink_.AddBodyOwned(std::move(*text++));
+            entries.push_back(std::move(*text++));
     }
-    sparePieces_ = std::move(pieces);
+    return entries;
 }
 
 }  // namespace mimedocs

@@ -64,4 +64,28 @@ bool DecodedTextConverts(const Charset& charset, const std::vector<std::string>&
 // `text` in `charset` as UTF-8, with no whole-text rule.
 std::string Converted(std::string_view text, const Charset& charset);
 
+// The Body entries of a base64 or quoted-printable text entity, made from its lines when they
+// are asked for: the decoded text of each Text piece with its CR LF line breaks (converted
+// from the charset when the decoded text as a whole converts), and the note of each File
+// piece in its place. A reader that never reads Body, such as an extraction, never decodes
+// the text; the lines must stay as they are until then.
+class DecodedTextEntries {
+public:
+    DecodedTextEntries(TransferEncoding encoding, const Charset& charset, Lines lines,
+                       std::vector<TextPiece> pieces, std::vector<std::string> notes);
+
+    std::size_t Count() const { return pieces_.size(); }
+    // The decoded text is at most this long.
+    std::size_t SizeBound() const;
+    // The entries, in order; the record is spent.
+    std::vector<std::string> Make();
+
+private:
+    TransferEncoding encoding_;
+    Charset charset_;
+    Lines lines_;
+    std::vector<TextPiece> pieces_;
+    std::vector<std::string> notes_;  // one a piece; a File piece's note
+};
+
 }  // namespace mimedocs
