@@ -1,10 +1,7 @@
 #include "decoders/Base64.h"
 
 #include "classlib/Ascii.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "decoders/Sextets.h"
 
 namespace mimedocs {
 
@@ -109,17 +106,7 @@ unsigned char* DecodeLinesPortable(Lines lines, unsigned char* dst, Base64State&
     return dst;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MIMEDOCS_BASE64_AVX2 1
-
-bool HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
+#if defined(MIMEDOCS_SEXTETS_AVX2)
 
 // As DecodeLinesPortable, with whole blocks of 32 alphabet characters, 24 bytes each, taken
 // first at a group boundary. A block holding any other character goes the portable way, and
@@ -129,8 +116,7 @@ bool HasAvx2()
 //
 // Each character is classified by its two nibbles through two 16-entry tables whose AND is
 // non-zero for anything outside the alphabet; its 6-bit value is the character plus an
-// offset picked by its high nibble ("/" shares "+"'s nibble and gets its own). The values
-// are then merged pairwise by multiply-adds into 24-bit groups and packed together.
+// offset picked by its high nibble ("/" shares "+"'s nibble and gets its own).
 __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsigned char* dst,
                                                                Base64State& state)
 {
@@ -149,11 +135,6 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
                          -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i nibble = _mm256_set1_epi8(0x0f);
     const __m256i slash = _mm256_set1_epi8('/');
-    const __m256i pairs = _mm256_set1_epi32(0x01400140);  // a * 64 + b, c * 64 + d
-    const __m256i quads = _mm256_set1_epi32(0x00011000);  // ab * 4096 + cd
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
-                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
 
     for (const std::string_view text : lines) {
         if (state.padded && !ContinuesAfterPad(text, state))
@@ -171,12 +152,8 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
                         break;
                     const __m256i roll = _mm256_shuffle_epi8(
                         lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
-                    const __m256i values = _mm256_add_epi8(in, roll);
-                    const __m256i merged =
-                        _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
-                    const __m256i packed =
-                        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                                        PackSextetsAvx2(_mm256_add_epi8(in, roll)));
                     src += 32;
                     dst += 24;
                 }
@@ -197,7 +174,7 @@ __attribute__((target("avx2"))) unsigned char* DecodeLinesAvx2(Lines lines, unsi
 char* Base64Codec::LinesInto(Lines lines, char* dst, State& state)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(dst);
-#if defined(MIMEDOCS_BASE64_AVX2)
+#if defined(MIMEDOCS_SEXTETS_AVX2)
     if (HasAvx2())
         return reinterpret_cast<char*>(DecodeLinesAvx2(lines, bytes, state));
 #endif
