@@ -26,6 +26,7 @@
 #include "FieldParameters.h"
 #include "decoders/Charset.h"
 #include "decoders/HeaderWords.h"
+#include "decoders/UUEncode.h"
 #include "parse/DecodeBody.h"
 #include "Touch.h"
 
@@ -83,7 +84,8 @@ inline const char* CheckSafeName(std::string_view fileName)
 }
 
 // An attachment whose bytes are decoded on use gives what decoding its lines at once gives:
-// the same size before any byte is kept, the same bytes a piece at a time and whole.
+// the same size before any byte is kept, the same bytes a piece at a time and whole; and a
+// uuencoded one what its lines give one at a time.
 inline const char* CheckDecodeOnUse(const mimedocs::AttachmentData& data)
 {
     mimedocs::MemoryStream eager;
@@ -99,6 +101,14 @@ inline const char* CheckDecodeOnUse(const mimedocs::AttachmentData& data)
         return "a deferred attachment's pieces differ from its eager decode";
     if (data.Bytes() != eager.Bytes())
         return "a deferred attachment's bytes differ from its eager decode";
+    // A uuencoded block's lines are decoded together, with AVX2 where the CPU has it.
+    if (data.Encoding() == mimedocs::encUUEncode) {
+        std::string lineByLine;
+        for (const std::string_view line : data.EncodedLines())
+            mimedocs::DecodeAppend<mimedocs::UUCodec>(line, lineByLine);
+        if (lineByLine != eager.Bytes())
+            return "a uuencoded block decoded together differs from its lines one at a time";
+    }
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,4 +101,87 @@ TEST(UUEncode, RoundTripLines)
     }
     for (std::size_t len = 0; len <= 45; ++len)
         EXPECT_EQ(DecodeUULine(EncodeUULine(data.substr(0, len))), data.substr(0, len)) << len;
+}
+
+namespace {
+
+// Odd and common line shapes: whole lines of every length the length character can say,
+// lines cut short of what it says, lines holding more than it says (61-character lines
+// announcing each length, and lines with characters after their data), and junk of every
+// byte value behind every length character.
+std::vector<std::string> UULineShapes()
+{
+    const std::string data = RandomBytes(64, 31);
+    const std::string full = EncodeUULine(data.substr(0, 45));
+    std::vector<std::string> shapes = {"", full, EncodeUULine(AllByteValues().substr(200, 45))};
+    for (std::size_t n = 0; n <= 63; ++n) {
+        shapes.push_back(EncodeUULine(data.substr(0, n), n % 2 ? '`' : ' '));
+        std::string announced = full;
+        announced[0] = static_cast<char>(n == 0 ? '`' : 32 + n);
+        shapes.push_back(announced);
+    }
+    for (std::size_t n : {21u, 22u, 24u, 32u, 40u, 45u, 63u})
+        for (std::size_t cut : {1u, 2u, 3u, 4u, 5u, 8u, 13u, 31u, 32u, 33u}) {
+            const std::string line = EncodeUULine(data.substr(0, n));
+            if (cut < line.size())
+                shapes.push_back(line.substr(0, line.size() - cut));
+        }
+    for (std::size_t extra = 1; extra <= 40; ++extra)
+        shapes.push_back(full + RandomBytes(extra, static_cast<unsigned>(extra)));
+    for (unsigned c = 0; c < 256; ++c)
+        shapes.push_back(static_cast<char>(c) + RandomBytes(c % 90, c + 100));
+    return shapes;
+}
+
+// A block decoded in one go gives what its lines give one at a time, reading nothing
+// outside each line (each is a heap block of its own size) and writing nothing past the
+// bound.
+void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
+{
+    std::vector<std::vector<char>> owned;
+    std::vector<std::string_view> views;
+    std::string expected;
+    for (const std::string& line : block) {
+        owned.emplace_back(line.begin(), line.end());
+        expected += DecodeUULine(line);
+    }
+    for (const auto& line : owned)
+        views.emplace_back(line.data(), line.size());
+    ASSERT_EQ(DecodedBound<UUCodec>(views), expected.size());
+    const std::string guard(64, '\x5a');
+    std::string out(expected.size(), '\0');
+    out += guard;
+    const char* const end = DecodeLinesInto<UUCodec>(views, out.data());
+    EXPECT_EQ(static_cast<std::size_t>(end - out.data()), expected.size());
+    EXPECT_EQ(Visible(out.substr(0, expected.size())), Visible(expected));
+    EXPECT_EQ(out.substr(expected.size()), guard);
+}
+
+}  // namespace
+
+TEST(UUEncode, LinesIntoAsEachLine)
+{
+    const std::vector<std::string> shapes = UULineShapes();
+    const std::string& full = shapes[1];
+    // Each shape alone, before and after whole lines, and at each place in the last lines,
+    // where a block stops writing past a line's bytes.
+    for (const std::string& shape : shapes) {
+        SCOPED_TRACE("line: " + Visible(shape));
+        ExpectLinesIntoAsEachLine({shape});
+        ExpectLinesIntoAsEachLine({shape, full});
+        ExpectLinesIntoAsEachLine({full, shape});
+        ExpectLinesIntoAsEachLine({full, full, shape, full, full});
+        ExpectLinesIntoAsEachLine({shape, shape, EncodeUULine("ab"), shape});
+        ExpectLinesIntoAsEachLine({full, shape, "!" + full.substr(1), "`"});
+        for (std::size_t after = 1; after <= 12; ++after)
+            ExpectLinesIntoAsEachLine({shape, EncodeUULine(full.substr(1, after)), ""});
+    }
+    // All of them together, in order and shuffled.
+    std::vector<std::string> all = shapes;
+    ExpectLinesIntoAsEachLine(all);
+    std::mt19937 gen(32);
+    for (int round = 0; round < 8; ++round) {
+        std::shuffle(all.begin(), all.end(), gen);
+        ExpectLinesIntoAsEachLine(all);
+    }
 }

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "decoders/Sextets.h"
+
 namespace mimedocs {
 
-char* UUCodec::Into(std::string_view line, char* dst, State&)
-{
-    const std::size_t n = UUDecodedSize(line);
-    if (n == 0)
-        return dst;
-    const std::string_view data = line.substr(1);
+namespace {
 
+// Bytes `from` (a multiple of 3) up to `n` of the data characters `data`, positions past
+// their end counting 0.
+inline char* DecodeFrom(std::string_view data, std::size_t n, std::size_t from, char* dst)
+{
     // Whole groups of four characters that the line really holds, three bytes each.
     const std::size_t groups = std::min(n / 3, data.size() / 4);
-    for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t g = from / 3; g < groups; ++g) {
         const unsigned c0 = UUValue(data[4 * g]);
         const unsigned c1 = UUValue(data[4 * g + 1]);
         const unsigned c2 = UUValue(data[4 * g + 2]);
@@ -26,7 +27,7 @@ char* UUCodec::Into(std::string_view line, char* dst, State&)
     // The rest: a last partial group, or a line shorter than its length character says,
     // whose missing positions count 0.
     const auto at = [&](std::size_t k) { return k < data.size() ? UUValue(data[k]) : 0u; };
-    for (std::size_t j = 3 * groups; j < n; ++j) {
+    for (std::size_t j = std::max(from, 3 * groups); j < n; ++j) {
         const std::size_t r = j % 3;
         const std::size_t k = 4 * (j / 3) + r;
         const unsigned shift = static_cast<unsigned>(2 + 2 * r);
@@ -35,6 +36,81 @@ char* UUCodec::Into(std::string_view line, char* dst, State&)
     return dst + n;
 }
 
-template char* DecodeLinesInto<UUCodec>(Lines, char*, NoState&);
+#if defined(MIMEDOCS_SEXTETS_AVX2)
+
+// The most bytes a line decoded by DecodeLineAvx2 writes past its own: a block of 32
+// characters stores 32 bytes for its 24, and the last group's characters may give 2 bytes
+// more than the length character announces.
+constexpr std::size_t kAvx2Overrun = 32 - 24 + 2;
+
+// 32 characters to their 24 bytes, stored as 32.
+__attribute__((target("avx2"))) inline void DecodeBlockAvx2(const char* src, char* dst)
+{
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i values =
+        _mm256_and_si256(_mm256_sub_epi8(in, _mm256_set1_epi8(32)), _mm256_set1_epi8(63));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), PackSextetsAvx2(values));
+}
+
+// One line as DecodeFrom from 0: the characters that the line holds and its length
+// character asks for, in blocks of 32, the last moved back to end where they end. A line
+// with fewer than 32 of them, and what the blocks leave of a short line, go the portable
+// way.
+__attribute__((target("avx2"))) inline char* DecodeLineAvx2(std::string_view line, char* dst)
+{
+    const std::size_t n = UUDecodedSize(line);
+    const std::string_view data = line.substr(std::min<std::size_t>(line.size(), 1));
+    const std::size_t wanted = (n + 2) / 3 * 4;
+    const std::size_t held = std::min(wanted, data.size() & ~std::size_t{3});
+    std::size_t done = 0;  // characters decoded, a multiple of 4
+    if (held >= 32) {
+        for (; done + 32 <= held; done += 32)
+            DecodeBlockAvx2(data.data() + done, dst + done / 4 * 3);
+        if (done < held) {
+            DecodeBlockAvx2(data.data() + held - 32, dst + (held - 32) / 4 * 3);
+            done = held;
+        }
+    }
+    if (done / 4 * 3 >= n)
+        return dst + n;
+    return DecodeFrom(data, n, done / 4 * 3, dst);
+}
+
+__attribute__((target("avx2"))) char* DecodeLinesAvx2(Lines lines, char* dst)
+{
+    // The lines at the end whose bytes together are too few to take what a line before
+    // them writes past its own are decoded exactly.
+    std::size_t exact = lines.size(), after = 0;
+    while (exact > 0 && after < kAvx2Overrun)
+        after += UUDecodedSize(lines[--exact]);
+    for (const std::string_view line : lines.first(exact))
+        dst = DecodeLineAvx2(line, dst);
+    NoState none;
+    for (const std::string_view line : lines.subspan(exact))
+        dst = UUCodec::Into(line, dst, none);
+    return dst;
+}
+
+#endif
+
+}  // namespace
+
+char* UUCodec::Into(std::string_view line, char* dst, State&)
+{
+    const std::size_t n = UUDecodedSize(line);
+    if (n == 0)
+        return dst;
+    return DecodeFrom(line.substr(1), n, 0, dst);
+}
+
+char* UUCodec::LinesInto(Lines lines, char* dst, State& state)
+{
+#if defined(MIMEDOCS_SEXTETS_AVX2)
+    if (HasAvx2())
+        return DecodeLinesAvx2(lines, dst);
+#endif
+    lines.ForEach([&](std::string_view line) { dst = Into(line, dst, state); });
+    return dst;
+}
 
 }  // namespace mimedocs

@@ -26,10 +26,11 @@ struct UUCodec {
 
     static std::size_t Bound(std::string_view line, const State&) { return UUDecodedSize(line); }
     static char* Into(std::string_view line, char* dst, State&);
+    // The lines of a block, giving the same bytes as Into line by line, whole lines with
+    // AVX2 where the CPU has it. Bytes past a line's own may be written first and then
+    // overwritten by the lines after it, never past the bound of all `lines`.
+    static char* LinesInto(Lines lines, char* dst, State&);
 };
-
-// Instantiated beside Into, so that the loop over a block's lines calls it inline.
-extern template char* DecodeLinesInto<UUCodec>(Lines, char*, NoState&);
 
 // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
 inline std::string DecodeUULine(std::string_view line) { return Decode<UUCodec>(line); }
