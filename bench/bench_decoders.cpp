@@ -42,6 +42,18 @@ Lines UULines(std::size_t payload) { return Lines(bench::UULines(bench::RandomBy
 
 constexpr std::size_t kPayload = 4 << 20;
 
+// All of `input`'s lines in one call into a buffer of their bound, as the entity parser
+// decodes an attachment.
+template <class Codec>
+void RunLinesInto(benchmark::State& state, const Lines& input)
+{
+    const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
+    std::string out(DecodedBound<Codec>(views), '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeLinesInto<Codec>(views, out.data()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+}
+
 void BM_Base64StepLines(benchmark::State& state)
 {
     static const Lines input = Base64Lines(kPayload);
@@ -73,18 +85,10 @@ void BM_Base64StepLinesReserved(benchmark::State& state)
 }
 BENCHMARK(BM_Base64StepLinesReserved)->Unit(benchmark::kMillisecond);
 
-// All lines in one call into a buffer sized for the stream, as the entity parser decodes an
-// attachment.
 void BM_Base64LinesInto(benchmark::State& state)
 {
     static const Lines input = Base64Lines(kPayload);
-    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(DecodedBound<Base64Codec>(views), '\0');
-    for (auto _ : state) {
-        Base64State st;
-        benchmark::DoNotOptimize(DecodeLinesInto<Base64Codec>(views, out.data(), st));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+    RunLinesInto<Base64Codec>(state, input);
 }
 BENCHMARK(BM_Base64LinesInto)->Unit(benchmark::kMillisecond);
 
@@ -118,15 +122,10 @@ void BM_QuotedPrintableLines(benchmark::State& state)
 }
 BENCHMARK(BM_QuotedPrintableLines)->Unit(benchmark::kMillisecond);
 
-// Into one buffer sized for the whole text, as the entity parser decodes an attachment.
 void BM_QuotedPrintableLinesInto(benchmark::State& state)
 {
     static const Lines input = QuotedPrintableLines(kPayload);
-    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(DecodedBound<QuotedPrintableCodec>(views), '\0');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeLinesInto<QuotedPrintableCodec>(views, out.data()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+    RunLinesInto<QuotedPrintableCodec>(state, input);
 }
 BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
 
@@ -134,11 +133,7 @@ BENCHMARK(BM_QuotedPrintableLinesInto)->Unit(benchmark::kMillisecond);
 void BM_QuotedPrintableFrenchLinesInto(benchmark::State& state)
 {
     static const Lines input = Lines(bench::QuotedPrintableLines(bench::FrenchText(kPayload, 6)));
-    static const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
-    std::string out(DecodedBound<QuotedPrintableCodec>(views), '\0');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeLinesInto<QuotedPrintableCodec>(views, out.data()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
+    RunLinesInto<QuotedPrintableCodec>(state, input);
 }
 BENCHMARK(BM_QuotedPrintableFrenchLinesInto)->Unit(benchmark::kMillisecond);
 
@@ -158,6 +153,14 @@ BENCHMARK(BM_UULines)->Unit(benchmark::kMillisecond);
 void BM_UULinesInto(benchmark::State& state)
 {
     static const Lines input = UULines(kPayload);
+    RunLinesInto<UUCodec>(state, input);
+}
+BENCHMARK(BM_UULinesInto)->Unit(benchmark::kMillisecond);
+
+// One line at a time through Into, as a caller with a line of its own decodes it.
+void BM_UULineByLineInto(benchmark::State& state)
+{
+    static const Lines input = UULines(kPayload);
     std::string out(kPayload + 64, '\0');
     for (auto _ : state) {
         NoState none;
@@ -168,7 +171,7 @@ void BM_UULinesInto(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
-BENCHMARK(BM_UULinesInto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UULineByLineInto)->Unit(benchmark::kMillisecond);
 
 // Text declared iso-8859-1 (read as windows-1252) to UTF-8, in bytes of text per second: the
 // decoded body of a 40 MiB quoted-printable message, through the table of 256 entries.
