@@ -203,4 +203,15 @@ void BM_CharsetAsciiText(benchmark::State& state)
 }
 BENCHMARK(BM_CharsetAsciiText)->Unit(benchmark::kMillisecond);
 
+// French prose in UTF-8, whose accents come every few characters: the check that decides
+// whether a Body entry is shown as UTF-8, fast and a character at a time.
+void BM_Utf8CheckFrenchText(benchmark::State& state)
+{
+    static const std::string text = bench::FrenchText(40 << 20, 7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(state.range(0) != 0 ? IsUtf8(text) : IsUtf8OneByteAtATime(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Utf8CheckFrenchText)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -150,9 +150,11 @@ inline const char* Message(std::string_view bytes)
 
 // The text of a header field through the RFC 2047 word decoder, the UTF-7 decoder and the
 // parameter list reader; and, taking its first line as a charset label, the rest through
-// the charset conversion.
+// the charset conversion. The fast UTF-8 check must agree with the scan a character at a time.
 inline const char* HeaderWords(std::string_view text)
 {
+    if (mimedocs::IsUtf8(text) != mimedocs::IsUtf8OneByteAtATime(text))
+        return "the UTF-8 checks disagree";
     const std::string decoded = mimedocs::DecodeHeaderWords(text);
     Touch(decoded);
     if (text.find("=?") == std::string_view::npos && decoded != text)

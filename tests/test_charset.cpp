@@ -1,5 +1,6 @@
 // Charset labels and the conversion of declared text to UTF-8. Expectations are the UTF-8
 // texts themselves, written out here, not what ICU happens to give.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,59 @@ TEST(TextShape, Utf8ValidityAndAscii)
     EXPECT_TRUE(pieces.utf8);
     pieces.Add("\xff");
     EXPECT_FALSE(pieces.utf8);
+}
+
+// The fast validity check of long texts against the one a character at a time: every kind of
+// sequence, well-formed or not, at every position of a block and across the edge between two,
+// at the very end of the text (cut short there), and random texts of mostly valid UTF-8 with
+// bytes changed.
+TEST(TextShape, Utf8ValidityOfLongTextsAgreesWithTheCharacterScan)
+{
+    const std::vector<std::string> sequences = {"\xc3\xa9",
+                                                "\xe2\x82\xac",
+                                                "\xf0\x9f\x98\x80",
+                                                "\xf4\x8f\xbf\xbf",
+                                                "\xed\x9f\xbf",
+                                                "\xee\x80\x80",
+                                                "\xed\xa0\x80",
+                                                "\xc0\xaf",
+                                                "\xc1\xbf",
+                                                "\xe0\x80\xaf",
+                                                "\xe0\x9f\xbf",
+                                                "\xf0\x8f\xbf\xbf",
+                                                "\xf4\x90\x80\x80",
+                                                "\xf5\x80\x80\x80",
+                                                "\xff",
+                                                "\xfe",
+                                                "\x80",
+                                                "\xbf\xbf",
+                                                "\xc3",
+                                                "\xe2\x82",
+                                                "\xf0\x9f\x98",
+                                                "\xc3\xa9\xa9",
+                                                "\xe2\x82\xac\x80",
+                                                "\xc3\x41",
+                                                "\xe2\x41\xac",
+                                                "\xf0\x9f\x41\x80"};
+    for (const std::string& sequence : sequences) {
+        const bool valid = IsUtf8OneByteAtATime(sequence);
+        for (std::size_t at = 0; at < 70; ++at)
+            for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
+                const std::string text = std::string(at, 'a') + sequence + std::string(after, 'z');
+                ASSERT_EQ(IsUtf8(text), valid) << at << " " << after << " " << sequence;
+            }
+    }
+    std::mt19937 random(5);
+    const std::string french =
+        "Le ch\xc3\xa2teau, l'\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 ";
+    for (std::size_t round = 0; round < 3000; ++round) {
+        std::string text;
+        while (text.size() < 40 + round % 200)
+            text += french;
+        for (int k = round % 3; k > 0; --k)
+            text[random() % text.size()] = static_cast<char>(random() % 256);
+        ASSERT_EQ(IsUtf8(text), IsUtf8OneByteAtATime(text)) << round;
+    }
 }
 
 TEST(DecodeCharset, LargeSingleByteTextAroundBlocks)

@@ -1,6 +1,6 @@
 // Groups of four 6-bit values packed into three bytes, as base64 and uuencode both pack
-// them, 32 characters to 24 bytes in one AVX2 register; and whether the CPU running has
-// AVX2, which the decoders ask once and then take their AVX2 path or their portable one.
+// them, 32 characters to 24 bytes in one AVX2 register. The decoders ask HasAvx2 once and
+// then take their AVX2 path or their portable one.
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -8,18 +8,11 @@
 #include <immintrin.h>
 #endif
 
+#include "classlib/Cpu.h"
+
 namespace mimedocs {
 
 #if defined(MIMEDOCS_SEXTETS_AVX2)
-
-inline bool HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 
 // 32 values of 0..63, a group of four in each 32-bit lane with its first in the lowest
 // byte, to their 24 bytes in the register's first 24 bytes (the last 8 are left over). The

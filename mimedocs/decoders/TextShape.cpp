@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "classlib/Cpu.h"
 
 namespace mimedocs {
 
@@ -48,7 +53,7 @@ bool InRange(unsigned char c, unsigned char low, unsigned char high)
 
 bool IsAscii(std::string_view text) { return FirstNonAscii(text) == kNotFound; }
 
-bool IsUtf8(std::string_view text)
+bool IsUtf8OneByteAtATime(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
@@ -89,6 +94,98 @@ bool IsUtf8(std::string_view text)
         p += tail + 1;
     }
     return true;
+}
+
+#if defined(MIMEDOCS_HAVE_AVX2_PATHS)
+
+namespace {
+
+// Well-formedness 32 bytes at a time, after Keiser and Lemire, "Validating UTF-8 in less than
+// one instruction per byte" (2021): each byte and the one before it are classified through
+// three tables of nibbles whose AND names what is wrong with the pair, and the bytes that must
+// be the third or fourth of a sequence are told by the two and three bytes before them. The
+// text is followed by zeros, so that a sequence cut short at its end is wrong like any other.
+constexpr char kTooShort = 1 << 0;  // a lead byte, or ASCII, not followed by a continuation
+constexpr char kTooLong = 1 << 1;   // ASCII followed by a continuation
+constexpr char kOverlong3 = 1 << 2;
+constexpr char kTooLarge = 1 << 3;  // F4 9x..Bx: above U+10FFFF
+constexpr char kSurrogate = 1 << 4;
+constexpr char kOverlong2 = 1 << 5;
+constexpr char kTooLarge1000 = 1 << 6;  // F5..FF 8x; shares its bit with F0 8x
+constexpr char kOverlong4 = 1 << 6;
+constexpr char kTwoConts = static_cast<char>(1 << 7);
+constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("avx2"))) __m256i Table(char (&&t)[16])
+{
+    return _mm256_setr_epi8(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
+                            t[11], t[12], t[13], t[14], t[15], t[0], t[1], t[2], t[3], t[4], t[5],
+                            t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
+}
+
+__attribute__((target("avx2"))) bool IsUtf8Avx2(const char* p, std::size_t n)
+{
+    const __m256i firstHigh = Table(
+        {kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+         kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+         kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4});
+    constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m256i firstLow =
+        Table({kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+               kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+               kLarge | kSurrogate, kLarge, kLarge});
+    constexpr char kCont = kTooLong | kOverlong2 | kTwoConts;
+    const __m256i secondHigh =
+        Table({kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+               kTooShort, kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+               kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+               kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort});
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i previous = _mm256_setzero_si256();
+    __m256i error = _mm256_setzero_si256();
+    auto check = [&](__m256i input) __attribute__((target("avx2")))
+    {
+        // The 32 bytes before each byte's position, one, two and three back.
+        const __m256i before = _mm256_permute2x128_si256(previous, input, 0x21);
+        const __m256i prev1 = _mm256_alignr_epi8(input, before, 15);
+        const __m256i prev2 = _mm256_alignr_epi8(input, before, 14);
+        const __m256i prev3 = _mm256_alignr_epi8(input, before, 13);
+        const __m256i special = _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(
+                                 firstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                             _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, nibble))),
+            _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
+        const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(0xE0 - 0x80));
+        const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(0xF0 - 0x80));
+        const __m256i mustContinue =
+            _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(kTwoConts));
+        error = _mm256_or_si256(error, _mm256_xor_si256(mustContinue, special));
+        previous = input;
+    };
+    const char* const end = p + n;
+    for (; end - p >= 32; p += 32) {
+        check(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        if (!_mm256_testz_si256(error, error))
+            return false;
+    }
+    alignas(32) char last[32] = {};
+    std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    check(_mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+}  // namespace
+
+#endif
+
+bool IsUtf8(std::string_view text)
+{
+#if defined(MIMEDOCS_HAVE_AVX2_PATHS)
+    // Below a few blocks the table set-up costs more than it saves.
+    if (text.size() >= 64 && HasAvx2())
+        return IsUtf8Avx2(text.data(), text.size());
+#endif
+    return IsUtf8OneByteAtATime(text);
 }
 
 void TextShape::Add(std::string_view piece)

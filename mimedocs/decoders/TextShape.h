@@ -24,6 +24,9 @@ bool IsAscii(std::string_view text);
 // True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF.
 bool IsUtf8(std::string_view text);
+// The same, a character at a time, where the processor has no faster way; what the tests hold
+// the faster ways to.
+bool IsUtf8OneByteAtATime(std::string_view text);
 
 // True when UTF-8 `text` begins with a C1 control character (U+0080 to U+009F, the bytes
 // C2 80 to C2 9F), which terminals obey and file names must not hold.
