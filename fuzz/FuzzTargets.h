@@ -22,6 +22,8 @@
 #include "DisplayText.h"
 #include "SafeFileName.h"
 #include "classlib/Errors.h"
+#include "classlib/Files.h"
+#include "classlib/LineSplit.h"
 #include "dates/MailDate.h"
 #include "FieldParameters.h"
 #include "decoders/Charset.h"
@@ -268,9 +270,10 @@ inline const char* LoadBothWays(std::string_view text,
 }
 
 // Bytes as a file, loaded from disk and set in memory: both give the lines of the plain
-// rule. The file is loaded a piece at a time, so the input is also placed across the first
-// piece boundary (256 KiB, at an offset the first byte chooses) behind copies of itself,
-// where a CR, a CR LF or a zero byte may straddle the boundary.
+// rule, and a split in four parts on threads gives the table of the one-thread split. The
+// file is loaded a piece at a time, so the input is also placed across the first piece
+// boundary (256 KiB, at an offset the first byte chooses) behind copies of itself, where a
+// CR, a CR LF or a zero byte may straddle the boundary.
 inline const char* Load(std::string_view bytes)
 {
     std::vector<std::string> texts = {std::string(bytes)};
@@ -291,6 +294,12 @@ inline const char* Load(std::string_view bytes)
         inMemory.SetText(text);
         if (!SameLines(inMemory, expected))
             return "a text set in memory splits into other lines than the plain rule gives";
+        mimedocs::LineTable parts;
+        parts.Reserve(text.size() / 64 + 16);
+        if (mimedocs::SplitLinesInParts(text, parts,
+                                        {std::max<std::size_t>(text.size() / 4, 1), 4}) &&
+            parts != mimedocs::SplitLines(text))
+            return "a text split in parts gives another table than the one-thread split";
         if (const char* fault = LoadBothWays(text, expected))
             return fault;
     }

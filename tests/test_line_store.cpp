@@ -5,13 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "FuzzTargets.h"
 #include "MimeDocs.h"
 #include "classlib/Errors.h"
 #include "classlib/Files.h"
+#include "classlib/LineSplit.h"
 #include "classlib/Lines.h"
+#include "classlib/MappedFile.h"
 #include "classlib/StringList.h"
 #include "support.h"
 
@@ -81,6 +86,88 @@ TEST(LineTable, ATableThatOutgrowsItsRoomKeepsEveryLine)
         const LineTable split = mimedocs::SplitLines(text);
         EXPECT_EQ(split.Count(), expected.size());
         EXPECT_EQ(Read(split.Of(text.data())), Strings(expected.begin(), expected.end()));
+    }
+}
+
+// A text split on several threads, in parts of a few bytes here, gives the table of the
+// one-thread split: each text is shifted behind 0 to 15 bytes so that its CR LFs, lone CRs
+// and empty lines fall on every part's edge, in 2 to 8 parts, with room made for no lines
+// (every part outgrows its share), for as many as a mail text has, and for more than enough.
+TEST(LineTable, ASplitInPartsIsTheOneThreadSplit)
+{
+    const std::string crlf = "From: a@example.org\r\nSubject: parts\r\n\r\nbody\r\nline\r\n";
+    const std::vector<std::string> texts = {
+        crlf,
+        "bare\nLF\nlines\nof\nevery\nlength\n\n\nx\n",
+        "bare\rCR\rlines\r\r\rx\r",
+        "mixed\r\nends\nand\rmore\r\n\n\r\r\n\n\rend",
+        "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
+        "\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+        "\r\r\r\r\r\r\r\r\r\r\r\r",
+        "no final line end\r\nhere\r\nthe last line is open",
+        "a lone CR at the end\r\nof it\r",
+        "one line far longer than a part: " + std::string(120, 'x') + "\r\nthen\nshort\r",
+        std::string(90, 'y'),
+        std::string("zero\0bytes\r\0\n\0\r\n\0", 20),
+    };
+    for (const std::string& base : texts) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
+            const std::string text = std::string(shift, '.') + base;
+            const LineTable one = mimedocs::SplitLines(text);
+            const auto expected = fuzztargets::ReferenceLines(text);
+            ASSERT_EQ(Read(one.Of(text.data())), Strings(expected.begin(), expected.end()));
+            for (const unsigned threads : {2U, 3U, 5U, 8U}) {
+                for (const std::size_t room :
+                     {std::size_t{0}, text.size() / 64 + 16, text.size()}) {
+                    LineTable parts;
+                    parts.Reserve(room);
+                    ASSERT_TRUE(mimedocs::SplitLinesInParts(text, parts, {1, threads}))
+                        << testing::PrintToString(text) << " in " << threads << ", room " << room;
+                    EXPECT_TRUE(parts == one) << testing::PrintToString(text) << " in " << threads
+                                              << " parts, room " << room;
+                }
+            }
+        }
+    }
+    // Too short for two parts, or a table that holds lines already: left to one pass.
+    LineTable table;
+    table.Reserve(16);
+    EXPECT_FALSE(mimedocs::SplitLinesInParts("short\r\n", table, {8, 4}));
+    table.Add(0, 2);
+    EXPECT_FALSE(mimedocs::SplitLinesInParts(crlf, table, {1, 4}));
+}
+
+// A mapped file cut before its split on several threads: a thread that reads past the cut
+// gets zero pages from the bus-error handler as the loading thread does, the split ends with
+// the lines of what the mapping reads now, and the mapping tells it lost bytes. In 8 parts of
+// 128 KiB the cut lies inside the second, which a thread of its own reads (the edges after
+// it, read first by this thread, find no line end, so that part runs to the end); the cut
+// lands on a page boundary and inside a page.
+TEST(LineTable, AMappedFileCutWhileSplitInPartsReadsZeros)
+{
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20))
+        text += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\r\n";
+    text.resize(std::size_t{1} << 20);
+    testsupport::TempDir dir;
+    const std::string file = dir.File("big.eml");
+    for (const std::size_t cut : {std::size_t{196608}, std::size_t{200001}}) {
+        testsupport::WriteFile(file, text);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const mimedocs::LargeBytes mapping = mimedocs::MapReadOnly(fd, text.size());
+        ::close(fd);
+        ASSERT_NE(mapping, nullptr);
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(cut)), 0);
+        const std::string_view mapped(mapping.get(), text.size());
+        LineTable parts;
+        parts.Reserve(text.size() / 64 + 16);
+        ASSERT_TRUE(mimedocs::SplitLinesInParts(mapped, parts, {text.size() / 8, 8})) << cut;
+        EXPECT_FALSE(mimedocs::MappingIntact(mapping.get())) << cut;
+        const std::string now(mapped);
+        EXPECT_EQ(now.substr(0, cut), text.substr(0, cut));
+        EXPECT_EQ(now.find_first_not_of('\0', cut), std::string::npos) << cut;
+        EXPECT_TRUE(parts == mimedocs::SplitLines(now)) << cut;
     }
 }
 

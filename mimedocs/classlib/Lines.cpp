@@ -42,4 +42,15 @@ void LineTable::Finish(std::size_t end, bool open)
     finished_ = true;
 }
 
+bool operator==(const LineTable& a, const LineTable& b)
+{
+    if (a.wide_ != b.wide_ || a.finished_ != b.finished_ || a.endLengths_ != b.endLengths_)
+        return false;
+    if (a.wide_)
+        return a.starts64_ == b.starts64_;
+    return std::equal(
+        a.starts32_.begin(), a.starts32_.begin() + static_cast<std::ptrdiff_t>(a.used32_),
+        b.starts32_.begin(), b.starts32_.begin() + static_cast<std::ptrdiff_t>(b.used32_));
+}
+
 }  // namespace mimedocs

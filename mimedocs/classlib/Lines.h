@@ -319,6 +319,8 @@ public:
             return {text, starts64_.data(), Count(), UniformEndLength()};
         return {text, starts32_.data(), Count(), UniformEndLength()};
     }
+    // The same starts, in the same width, and the same line ends.
+    friend bool operator==(const LineTable& a, const LineTable& b);
 
 private:
     std::size_t Size() const { return wide_ ? starts64_.size() : used32_; }

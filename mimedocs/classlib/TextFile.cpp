@@ -8,11 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "classlib/Errors.h"
+#include "classlib/LineSplit.h"
 #include "classlib/MappedFile.h"
 
 namespace mimedocs {
@@ -89,14 +86,13 @@ private:
     // change; the table is asked only when the room is used up or a start is past 32 bits.
     void Scan(const char* limit, const char* end)
     {
-        const char* p = next_;
         const char* line = line_;
         LineTable::NarrowRoom room = out_.Room();
         unsigned endLengths = 0;
-        auto endLine = [&](const char* at) {
+        ForEachLineEndByte(next_, limit, [&](const char* at) {
             if (at < line)  // the LF of a CR LF, already taken with its CR
-                return;
-            const unsigned endLength = *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
+                return true;
+            const unsigned endLength = LineEndLength(at, end);
             const auto start = static_cast<std::size_t>(line - text_);
             if (room.next != room.end && start <= room.limit) [[likely]] {
                 *room.next++ = static_cast<std::uint32_t>(start);
@@ -108,58 +104,11 @@ private:
                 room = out_.Room();
             }
             line = at + endLength;
-        };
-#if defined(__SSE2__)
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (; limit - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            auto mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-            // Most blocks of mail text hold no line end: they fall through to the next.
-            if (mask == 0)
-                continue;
-            do
-                endLine(p + __builtin_ctz(mask));
-            while ((mask &= mask - 1) != 0);
-        }
-#endif
-        for (; p < limit; ++p)
-            if (*p == '\r' || *p == '\n')
-                endLine(p);
+            return true;
+        });
         out_.Commit(room.next, endLengths);
         line_ = line;
         next_ = limit;
-    }
-
-    // The line ends in [p, end), a CR LF counted once. The matches are summed in byte lanes
-    // and folded into the count every 255 blocks: a popcount per block is a library call
-    // where the build cannot assume the POPCNT instruction.
-    static std::size_t CountLineEnds(const char* p, const char* const end)
-    {
-        std::size_t count = 0;
-#if defined(__SSE2__)
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p > 16) {
-            __m128i lanes = zero;
-            for (int block = 0; block < 255 && end - p > 16; ++block, p += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-                const __m128i lone =
-                    _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr));
-                // A byte is an LF or a lone CR, never both: a lane gains at most 1 a block.
-                lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, lf), lone));
-            }
-            const __m128i sums = _mm_sad_epu8(lanes, zero);
-            count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-                     static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-        }
-#endif
-        for (; p < end; ++p)
-            count += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
-        return count;
     }
 
     const char* text_;
@@ -176,7 +125,8 @@ std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
 
 // The buffer is sized from the file's length (a guess for a pipe) and read into uninitialised,
 // a piece at a time, each piece split while it is still in the cache. `st` is what fstat(2)
-// said of `fd`. Given the file's `mapping`, its bytes are there already and are only split.
+// said of `fd`. Given the file's `mapping`, its bytes are there already and are only split (a
+// large one on several threads).
 TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st,
                       LargeBytes mapping = nullptr, bool split = true,
                       std::uint64_t streamLimit = kMaxStreamBytes)
@@ -196,6 +146,10 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
     TextFile text{mapped ? std::move(mapping) : NewUninitialisedBytes(capacity), 0, {}};
     if (split)
         text.starts.Reserve(EstimatedLines(capacity));
+    if (mapped && split && SplitLinesInParts({text.bytes.get(), capacity}, text.starts)) {
+        text.size = capacity;
+        return text;
+    }
     LineSplitter splitter(text.bytes.get(), text.bytes.get() + capacity, text.starts, mapped);
     std::size_t used = 0;
     // The size of a read of `n` bytes, which may not take the text past its limit.
@@ -273,8 +227,9 @@ LineTable SplitLines(std::string_view text)
 {
     LineTable lines;
     lines.Reserve(EstimatedLines(text.size()));
-    LineSplitter(text.data(), text.data() + text.size(), lines, true)
-        .Finish(text.data() + text.size());
+    if (!SplitLinesInParts(text, lines))
+        LineSplitter(text.data(), text.data() + text.size(), lines, true)
+            .Finish(text.data() + text.size());
     return lines;
 }
 
