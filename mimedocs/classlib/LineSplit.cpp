@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace mimedocs {
 
 // The matches are summed in byte lanes and folded into the count every 255 blocks: a
@@ -45,7 +47,15 @@ namespace {
 // the machine has.
 std::atomic<unsigned> g_helpers{0};
 
-unsigned HardwareThreads() { return std::max(std::thread::hardware_concurrency(), 1U); }
+// The cores this process may run on (its CPU affinity, as taskset sets it).
+unsigned HardwareThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
 
 class Helpers {
 public:

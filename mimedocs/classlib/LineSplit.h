@@ -51,7 +51,7 @@ std::size_t CountLineEnds(const char* p, const char* end);
 
 // Below this a part of a text is split faster by the thread that has it than by one started
 // for it.
-inline constexpr std::size_t kSplitPartMinimum = std::size_t{4} << 20;
+inline constexpr std::size_t kSplitPartMinimum = std::size_t{1} << 20;
 // More threads gain little: the split then waits on memory and on the faults of a mapping.
 inline constexpr unsigned kSplitThreadsMost = 8;
 
