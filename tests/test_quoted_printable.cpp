@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +71,7 @@ TEST(QuotedPrintable, Cases)
             << "line: " << Visible(c.input);
 }
 
-// A line is read sixteen bytes a step: an escape, or an "=" that is not one, decodes the
+// A line is read 16 or 32 bytes a step: an escape, or an "=" that is not one, decodes the
 // same wherever it falls in a step, across two steps, or in the tail after the last one.
 TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
 {
@@ -83,13 +86,48 @@ TEST(QuotedPrintable, EscapesAtEveryPositionOfAStep)
         {"d=C3=A9j=C3=A0 =3D =4", "d\xc3\xa9j\xc3\xa0 = =4"},
     };
     for (const auto& piece : pieces) {
-        for (std::size_t at = 0; at <= 40; ++at) {
+        for (std::size_t at = 0; at <= 70; ++at) {
             const std::string x(at, 'x');
-            const std::string y(40 - at, 'y');
+            const std::string y(70 - at, 'y');
             EXPECT_EQ(Visible(DecodeQuotedPrintable(x + piece.input + y + ".")),
                       Visible(x + piece.expected + y + ".\r\n"))
                 << "line: " << x + piece.input + y + ".";
         }
+    }
+}
+
+// Lines dense with escapes, digits of both cases, "=" that are not escapes and soft breaks,
+// at every length around the steps: the same as the rule read one character at a time.
+TEST(QuotedPrintable, DenseLinesDecodeAsTheRuleReadsThem)
+{
+    auto byRule = [](std::string_view line) {
+        const bool soft = !line.empty() && line.back() == '=';
+        if (soft)
+            line.remove_suffix(1);
+        std::string out;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const bool escape = line[i] == '=' && i + 2 < line.size() &&
+                                std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+                                std::isxdigit(static_cast<unsigned char>(line[i + 2]));
+            if (!escape) {
+                out += line[i];
+                continue;
+            }
+            out += static_cast<char>(std::stoi(std::string(line.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        }
+        return soft ? out : out + "\r\n";
+    };
+    static const std::string_view pool[] = {
+        "=C3", "=a9", "=3D", "=",  "==",     "=4",    "=G1", "=f",
+        "x",   "ab",  " ",   "\t", "=0D=0A", "=\x80", "1"};
+    std::mt19937 random(9);
+    for (int round = 0; round < 4000; ++round) {
+        std::string line;
+        const std::size_t length = random() % 120;
+        while (line.size() < length)
+            line += pool[random() % std::size(pool)];
+        ASSERT_EQ(Visible(DecodeQuotedPrintable(line)), Visible(byRule(line))) << Visible(line);
     }
 }
 
