@@ -179,6 +179,25 @@ void BM_ParseManyParts(benchmark::State& state)
 }
 BENCHMARK(BM_ParseManyParts)->Unit(benchmark::kMillisecond);
 
+// The uuencoded file of that message read as mimedump --extract reads it, in bytes of
+// message per second: its size bound, then its pieces, from a record fresh each time.
+void BM_ReadUUPieces(benchmark::State& state)
+{
+    static const std::string message = UUInTextMessage();
+    TMimeDoc doc;
+    doc.Source().SetText(std::string(message));
+    const Lines lines = doc.GetAttachment(0).Data.EncodedLines();
+    for (auto _ : state) {
+        AttachmentData data;
+        data.Defer(encUUEncode, lines);
+        std::size_t total = data.SizeBound();
+        data.ReadPieces([&total](std::string_view piece) { total += piece.size(); });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_ReadUUPieces)->Unit(benchmark::kMillisecond);
+
 // The split of a text into Source's lines alone, on the base64 message.
 void BM_SplitLines(benchmark::State& state)
 {
