@@ -75,7 +75,11 @@ void AttachmentData::Defer(TransferEncoding encoding, Lines lines)
 
 std::size_t AttachmentData::SizeBound() const
 {
-    return deferred_ ? DecodedBodyBound(encoding_, lines_) : stream_.Size();
+    // The bounds of uuencode and of the identity are exact: uuencode's reads every line, and
+    // is kept as the size.
+    if (deferred_ && encoding_ != encUUEncode && encoding_ != encNone)
+        return DecodedBodyBound(encoding_, lines_);
+    return Size();
 }
 
 std::size_t AttachmentData::Size() const
@@ -83,9 +87,9 @@ std::size_t AttachmentData::Size() const
     if (!deferred_)
         return stream_.Size();
     if (!size_) {
-        // The bounds of uuencode and of the identity are exact; the others take a pass.
+        // The others' bounds are not their sizes: a decoding pass counts those.
         if (encoding_ == encUUEncode || encoding_ == encNone) {
-            size_ = SizeBound();
+            size_ = DecodedBodyBound(encoding_, lines_);
         } else {
             std::size_t total = 0;
             ReadPieces([&total](std::string_view piece) { total += piece.size(); });

@@ -37,17 +37,14 @@ namespace {
 template <class Codec>
 void DecodeWith(Lines lines, DecodeSink& sink, typename Codec::State& state)
 {
-    const std::size_t bound = DecodedBound<Codec>(lines, state);
     const std::size_t pieceBound = sink.PieceBound();
-    if (bound <= pieceBound) {
-        char* const start = sink.Room(bound);
-        sink.Commit(DecodeLinesInto<Codec>(lines, start, state));
-        return;
-    }
-    sink.Expect(bound);
     // As many whole lines as fit a piece, decoded together as one run.
     for (std::size_t i = 0; i < lines.size();) {
         const auto [count, runBound] = LinesWithin<Codec>(lines.subspan(i), pieceBound, state);
+        // Where the lines take more than one piece, the bound of them all (a walk over them
+        // for uuencode) for a sink that makes room for it.
+        if (i == 0 && count < lines.size() && sink.ExpectsBound())
+            sink.Expect(DecodedBound<Codec>(lines, state));
         if (count > 0) {
             char* const start = sink.Room(runBound);
             sink.Commit(DecodeLinesInto<Codec>(lines.subspan(i, count), start, state));

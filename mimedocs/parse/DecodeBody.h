@@ -28,17 +28,22 @@ class DecodeSink {
 public:
     static constexpr std::size_t kWholeRange = static_cast<std::size_t>(-1);
 
-    explicit DecodeSink(std::size_t pieceBound) : pieceBound_(pieceBound) {}
+    explicit DecodeSink(std::size_t pieceBound, bool expectsBound = false)
+        : pieceBound_(pieceBound), expectsBound_(expectsBound)
+    {}
     virtual ~DecodeSink() = default;
 
     std::size_t PieceBound() const { return pieceBound_; }
-    // Before the pieces of a range: the most bytes they all give together.
+    // Whether the sink is told, before the pieces of a range of more than one, the most bytes
+    // they all give together (Expect).
+    bool ExpectsBound() const { return expectsBound_; }
     virtual void Expect(std::size_t /*bound*/) {}
     virtual char* Room(std::size_t bound) = 0;
     virtual void Commit(char* end) = 0;
 
 private:
     std::size_t pieceBound_;
+    bool expectsBound_;
 };
 
 // Into an attachment's bytes, straight into its buffer and in one piece.
@@ -60,7 +65,7 @@ class StringSink final : public DecodeSink {
 public:
     static constexpr std::size_t kPiece = 16 << 10;
 
-    explicit StringSink(std::string& text) : DecodeSink(kPiece), text_(text) {}
+    explicit StringSink(std::string& text) : DecodeSink(kPiece, true), text_(text) {}
     void Expect(std::size_t bound) override;
     char* Room(std::size_t bound) override;
     void Commit(char* end) override;
