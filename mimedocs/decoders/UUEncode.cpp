@@ -58,6 +58,12 @@ __attribute__((target("avx2"))) inline void DecodeBlockAvx2(const char* src, cha
 // way.
 __attribute__((target("avx2"))) inline char* DecodeLineAvx2(std::string_view line, char* dst)
 {
+    // The line almost every encoder writes: "M" and 60 characters for 45 bytes.
+    if (line.size() >= 61 && line[0] == 'M') {
+        DecodeBlockAvx2(line.data() + 1, dst);
+        DecodeBlockAvx2(line.data() + 29, dst + 21);
+        return dst + 45;
+    }
     const std::size_t n = UUDecodedSize(line);
     const std::string_view data = line.substr(std::min<std::size_t>(line.size(), 1));
     const std::size_t wanted = (n + 2) / 3 * 4;
