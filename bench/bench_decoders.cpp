@@ -3,12 +3,14 @@
 // with soft breaks, and full 61-character uuencode "M" lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BenchData.h"
+#include "classlib/Files.h"
 #include "decoders/Base64.h"
 #include "decoders/Charset.h"
 #include "decoders/QuotedPrintable.h"
@@ -136,6 +138,31 @@ void BM_QuotedPrintableFrenchLinesInto(benchmark::State& state)
     RunLinesInto<QuotedPrintableCodec>(state, input);
 }
 BENCHMARK(BM_QuotedPrintableFrenchLinesInto)->Unit(benchmark::kMillisecond);
+
+// The same French text as a message file holds it, its lines ending in CR LF and split from the
+// one block, which decodes as one stream.
+void BM_QuotedPrintableFrenchCrLfText(benchmark::State& state)
+{
+    static const std::string text = [] {
+        const std::string french = bench::FrenchText(kPayload, 6);
+        std::string joined;
+        // Its paragraphs end in CR LF, a line end each, the others soft line breaks.
+        for (std::size_t at = 0, next; at < french.size(); at = next + 2) {
+            next = std::min(french.find("\r\n", at), french.size());
+            for (const std::string& line :
+                 bench::QuotedPrintableLines(std::string_view(french).substr(at, next - at)))
+                joined += line + "\r\n";
+        }
+        return joined;
+    }();
+    static const mimedocs::LineTable table = SplitLines(text);
+    const mimedocs::Lines lines = table.Of(text.data());
+    std::string out(DecodedBound<QuotedPrintableCodec>(lines), '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeLinesInto<QuotedPrintableCodec>(lines, out.data()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_QuotedPrintableFrenchCrLfText)->Unit(benchmark::kMillisecond);
 
 void BM_UULines(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/Files.h"
 #include "decoders/QuotedPrintable.h"
 #include "parse/DecodeBody.h"
 #include "Encoders.h"
@@ -128,6 +129,33 @@ TEST(QuotedPrintable, DenseLinesDecodeAsTheRuleReadsThem)
         while (line.size() < length)
             line += pool[random() % std::size(pool)];
         ASSERT_EQ(Visible(DecodeQuotedPrintable(line)), Visible(byRule(line))) << Visible(line);
+    }
+}
+
+// Lines split from a text whose every line ends in CR LF are decoded as one stream: soft line
+// breaks, escapes, "=" that are not escapes and line ends at every position of a step and
+// across steps, and a last line with and without its own line end and soft break, give what
+// the lines give one at a time.
+TEST(QuotedPrintable, LinesOfACrLfTextDecodeAsTheirLines)
+{
+    static const std::string_view pool[] = {"=C3=A9", "=\r\n", "==\r\n", "=4\r\n", "=3D",    "=",
+                                            "=G",     "x",     "\r\n",   "ab =",   "=0d=0A", " "};
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = 2 + random() % 300;
+        while (text.size() < length)
+            text += pool[random() % std::size(pool)];
+        text += round % 3 == 0 ? "" : round % 3 == 1 ? "\r\n" : "last=";
+        const LineTable table = SplitLines(text);
+        const Lines lines = table.Of(text.data());
+        std::string expected;
+        for (const std::string_view line : lines)
+            DecodeAppend<QuotedPrintableCodec>(line, expected);
+        std::string out;
+        StringSink sink(out);
+        DecodeBody(encQuotedPrintable, lines, sink);
+        ASSERT_EQ(Visible(out), Visible(expected)) << Visible(text);
     }
 }
 

@@ -134,6 +134,23 @@ public:
         }
         return size_;
     }
+    // The text of every line but the last, each followed by its line end, as one run, when
+    // every line ends in CR LF and the lines are starts in one text; else empty. (The last
+    // line's line end may not be in the text, which may end without one.)
+    std::string_view CrLfRunBeforeLast() const
+    {
+        if (size_ < 2 || endLength_ != 2)
+            return {};
+        if (kind_ == Kind::Uniform32) {
+            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
+            return {text_ + starts[0], starts[size_ - 1] - starts[0]};
+        }
+        if (kind_ == Kind::Starts64) {
+            const auto* const starts = static_cast<const std::uint64_t*>(starts_);
+            return {text_ + starts[0], starts[size_ - 1] - starts[0]};
+        }
+        return {};
+    }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size_ - 1]; }
 

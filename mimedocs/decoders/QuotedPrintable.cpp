@@ -75,6 +75,10 @@ __attribute__((target("avx2"))) inline __m256i HexDigits(__m256i c, __m256i& val
 // final, never past the fresh bytes the block read when `from` is at most 24. Returns the end of
 // the output, and in `spill` how many digits of an escape on the block's last two bytes lie past
 // it.
+//
+// With `softBreaks`, the bytes are a run of lines with their CR LF line ends: an "=" followed
+// by CR LF is a soft line break, dropped with them, and the CR LF of a hard one is kept.
+template <bool softBreaks>
 __attribute__((target("avx2,popcnt"))) inline char* DecodeBlockAvx2(const char* src, unsigned from,
                                                                     char* dst, unsigned& spill)
 {
@@ -88,13 +92,18 @@ __attribute__((target("avx2,popcnt"))) inline char* DecodeBlockAvx2(const char* 
         return dst + 32;
     }
     __m256i highValid, lowValid;
-    const __m256i high =
-        HexDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1)), highValid);
-    const __m256i low =
-        HexDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2)), lowValid);
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1));
+    const __m256i afterNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2));
+    const __m256i high = HexDigits(next, highValid);
+    const __m256i low = HexDigits(afterNext, lowValid);
     const auto escapes = found & static_cast<std::uint32_t>(
                                      _mm256_movemask_epi8(_mm256_and_si256(highValid, lowValid)));
-    if (escapes == 0 && from == 0) {
+    std::uint32_t soft = 0;
+    if constexpr (softBreaks)
+        soft = found & static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                           _mm256_and_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r')),
+                                            _mm256_cmpeq_epi8(afterNext, _mm256_set1_epi8('\n')))));
+    if ((escapes | soft) == 0 && from == 0) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
         return dst + 32;
     }
@@ -111,7 +120,8 @@ __attribute__((target("avx2,popcnt"))) inline char* DecodeBlockAvx2(const char* 
             bitOfByte),
         bitOfByte);
     const __m256i decoded = _mm256_blendv_epi8(v, bytes, escapeBytes);
-    const std::uint64_t dropped = (std::uint64_t{escapes} << 1) | (std::uint64_t{escapes} << 2);
+    const std::uint64_t dropped =
+        (std::uint64_t{escapes} << 1) | (std::uint64_t{escapes} << 2) | std::uint64_t{soft} * 7;
     const std::uint32_t kept = fresh & static_cast<std::uint32_t>(~dropped);
     const __m128i lowHalf = _mm256_castsi256_si128(decoded);
     const __m128i highHalf = _mm256_extracti128_si256(decoded, 1);
@@ -144,15 +154,40 @@ __attribute__((target("avx2,popcnt"))) std::pair<const char*, char*> DecodeBlock
     const char* src = begin;
     unsigned spill = 0;
     while (end - src >= 34)
-        dst = DecodeBlockAvx2(std::exchange(src, src + 32), spill, dst, spill);
+        dst = DecodeBlockAvx2<false>(std::exchange(src, src + 32), spill, dst, spill);
     src += spill;
     // At least 8 bytes to go, so that the first 8-byte store stays within the line's room.
     if (end - src >= 10 && end - begin >= 34) {
         const char* const last = end - 34;
-        dst = DecodeBlockAvx2(last, static_cast<unsigned>(src - last), dst, spill);
+        dst = DecodeBlockAvx2<false>(last, static_cast<unsigned>(src - last), dst, spill);
         src = last + 32 + spill;
     }
     return {src, dst};
+}
+
+// A run of lines, each with its CR LF, as one stream: 32 bytes a step while 34 are left, then
+// the rest a character at a time.
+__attribute__((target("avx2,popcnt"))) char* DecodeCrLfRunAvx2(std::string_view run, char* dst)
+{
+    const char* src = run.data();
+    const char* const end = src + run.size();
+    unsigned spill = 0;
+    while (end - src >= 34)
+        dst = DecodeBlockAvx2<true>(std::exchange(src, src + 32), spill, dst, spill);
+    for (src += spill; src != end;) {
+        if (*src == '=' && end - src >= 3) {
+            if (src[1] == '\r' && src[2] == '\n') {
+                src += 3;
+                continue;
+            }
+            if ((HexValue(src[1]) | HexValue(src[2])) >= 0) {
+                src = DecodeEquals(src, dst++);
+                continue;
+            }
+        }
+        *dst++ = *src++;
+    }
+    return dst;
 }
 
 #endif
@@ -212,6 +247,18 @@ rest:
         *dst++ = '\r';
         *dst++ = '\n';
     }
+    return dst;
+}
+
+char* QuotedPrintableCodec::LinesInto(Lines lines, char* dst, State& state)
+{
+#if defined(MIMEDOCS_HAVE_AVX2_PATHS)
+    // Lines that all end in CR LF lie one after the other in their text: all but the last,
+    // whose line end may not be there, decode as one stream, without a step for each line.
+    if (const std::string_view run = lines.CrLfRunBeforeLast(); run.size() >= 34 && HasAvx2())
+        return Into(lines.back(), DecodeCrLfRunAvx2(run, dst), state);
+#endif
+    lines.ForEach([&](std::string_view line) { dst = Into(line, dst, state); });
     return dst;
 }
 

@@ -15,6 +15,8 @@ namespace mimedocs {
 // it stands. Its bound is the line and the CR LF of a hard line break: escapes only shrink.
 struct QuotedPrintableCodec : LineAndCrLfCodec {
     static char* Into(std::string_view line, char* dst, State&);
+    // Every line in turn, as Into gives them.
+    static char* LinesInto(Lines lines, char* dst, State&);
 };
 
 // Instantiated beside Into, so that the loop over a body's lines calls it inline.
