@@ -51,6 +51,12 @@ std::vector<Shape> Shapes()
     std::vector<std::string> identity;
     for (std::size_t size = 0; size < 2 * kPiece; size += 70)
         identity.push_back(std::string(identity.size() % 5 == 0 ? 0 : 68, 'x') + '\0');
+    // Uuencoded lines with odd ones among them, some where pieces end.
+    std::vector<std::string> oddUU = UULines(bytes);
+    const std::vector<std::string> odd = {
+        "", "`", "#0V", "_" + oddUU[0].substr(1), oddUU[0] + "junk", "M" + std::string(40, '\xf0')};
+    for (std::size_t i = 7, k = 0; i < oddUU.size(); i += 997, ++k)
+        oddUU[i] = odd[k % odd.size()];
     std::vector<std::string> paddedLines;
     for (int i = 0; i < 40000; ++i)
         paddedLines.push_back(EncodeBase64(RandomBytes(1 + i % 57, static_cast<unsigned>(i))));
@@ -71,6 +77,7 @@ std::vector<Shape> Shapes()
          encQuotedPrintable,
          {std::string(2 * kPiece, '=') + "=41"}},
         {"uuencode", encUUEncode, UULines(bytes)},
+        {"uuencode with odd lines", encUUEncode, oddUU},
         {"7bit, 8bit and binary lines", encNone, identity},
         {"identity, one huge line", encNone, {std::string(3 * kPiece, 'y'), "after"}},
         {"base64, a small part", encBase64, Base64Lines("small")},

@@ -135,7 +135,7 @@ std::vector<std::string> UULineShapes()
 
 // A block decoded in one go gives what its lines give one at a time, reading nothing
 // outside each line (each is a heap block of its own size) and writing nothing past the
-// bound.
+// bound; decoded into a room, the lines that fit it.
 void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
 {
     std::vector<std::vector<char>> owned;
@@ -155,6 +155,22 @@ void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
     EXPECT_EQ(static_cast<std::size_t>(end - out.data()), expected.size());
     EXPECT_EQ(Visible(out.substr(0, expected.size())), Visible(expected));
     EXPECT_EQ(out.substr(expected.size()), guard);
+
+    // Into room for all, for more, and for less: the lines that fit, nothing past the room.
+    for (const std::size_t room : {expected.size(), expected.size() + 5, expected.size() / 2,
+                                   expected.size() - (expected.empty() ? 0 : 1)}) {
+        std::size_t fit = 0, bytes = 0;
+        for (; fit < block.size() && bytes + UUDecodedSize(block[fit]) <= room; ++fit)
+            bytes += UUDecodedSize(block[fit]);
+        std::string within(room, '\0');
+        within += guard;
+        NoState none;
+        const auto [count, stop] = UUCodec::IntoWithin(views, within.data(), room, none);
+        EXPECT_EQ(count, fit) << "room " << room;
+        EXPECT_EQ(static_cast<std::size_t>(stop - within.data()), bytes) << "room " << room;
+        EXPECT_EQ(Visible(within.substr(0, bytes)), Visible(expected.substr(0, bytes)));
+        EXPECT_EQ(within.substr(room), guard) << "room " << room;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 //                                        the end of what it wrote;
 // and optionally LinesBound(lines, state) and LinesInto(lines, dst, state), where a codec
 // reads a whole entity faster than a line at a time, with CharsBound(count, state), the bound
-// of lines decoded together when it depends on their characters together only.
+// of lines decoded together when it depends on their characters together only; and, where a
+// line's bound takes a read of the line, IntoWithin(lines, dst, room, state), the lines that
+// fit `room` decoded as they are measured, with CountBound(count), the bound of any `count`
+// lines.
 #pragma once
 
 #include <cstddef>

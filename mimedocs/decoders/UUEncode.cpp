@@ -97,6 +97,24 @@ __attribute__((target("avx2"))) char* DecodeLinesAvx2(Lines lines, char* dst)
     return dst;
 }
 
+__attribute__((target("avx2"))) std::pair<std::size_t, char*> DecodeWithinAvx2(Lines lines,
+                                                                               char* dst,
+                                                                               std::size_t room)
+{
+    char* const end = dst + room;
+    std::size_t count = 0;
+    NoState none;
+    for (const std::string_view line : lines) {
+        const std::size_t n = UUDecodedSize(line);
+        const auto left = static_cast<std::size_t>(end - dst);
+        if (n > left)
+            break;
+        dst = left - n >= kAvx2Overrun ? DecodeLineAvx2(line, dst) : UUCodec::Into(line, dst, none);
+        ++count;
+    }
+    return {count, dst};
+}
+
 #endif
 
 }  // namespace
@@ -117,6 +135,23 @@ char* UUCodec::LinesInto(Lines lines, char* dst, State& state)
 #endif
     lines.ForEach([&](std::string_view line) { dst = Into(line, dst, state); });
     return dst;
+}
+
+std::pair<std::size_t, char*> UUCodec::IntoWithin(Lines lines, char* dst, std::size_t room,
+                                                  State& state)
+{
+#if defined(MIMEDOCS_SEXTETS_AVX2)
+    if (HasAvx2())
+        return DecodeWithinAvx2(lines, dst, room);
+#endif
+    char* const end = dst + room;
+    const std::size_t count = lines.FindIf(0, [&](std::string_view line) {
+        if (UUDecodedSize(line) > static_cast<std::size_t>(end - dst))
+            return true;
+        dst = Into(line, dst, state);
+        return false;
+    });
+    return {count, dst};
 }
 
 }  // namespace mimedocs

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "decoders/Codec.h"
 
@@ -30,6 +31,13 @@ struct UUCodec {
     // AVX2 where the CPU has it. Bytes past a line's own may be written first and then
     // overwritten by the lines after it, never past the bound of all `lines`.
     static char* LinesInto(Lines lines, char* dst, State&);
+    // As many of `lines` from the first as fit `room` bytes by their bounds, decoded as
+    // LinesInto does but never past `room`: how many, and the end of their bytes. A bound
+    // takes a read of the line, so lines are measured as they are decoded.
+    static std::pair<std::size_t, char*> IntoWithin(Lines lines, char* dst, std::size_t room,
+                                                    State&);
+    // The most bytes `count` lines give, whatever they hold.
+    static constexpr std::size_t CountBound(std::size_t count) { return 63 * count; }
 };
 
 // Interface: see docs/architecture.md, "Names and texts that are part of the interface".

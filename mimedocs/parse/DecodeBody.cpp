@@ -1,5 +1,7 @@
 #include "parse/DecodeBody.h"
 
+#include <algorithm>
+
 #include "decoders/Identity.h"
 #include "decoders/QuotedPrintable.h"
 #include "decoders/UUEncode.h"
@@ -38,6 +40,22 @@ template <class Codec>
 void DecodeWith(Lines lines, DecodeSink& sink, typename Codec::State& state)
 {
     const std::size_t pieceBound = sink.PieceBound();
+    if constexpr (requires { Codec::IntoWithin(lines, nullptr, pieceBound, state); }) {
+        // A codec that measures lines by reading them fills each piece as it measures it,
+        // into room sized on the count of lines alone, where the sink takes pieces and no
+        // bound ahead. The room holds a line at least, so every piece holds one.
+        if (pieceBound != DecodeSink::kWholeRange && !sink.ExpectsBound() &&
+            pieceBound >= Codec::CountBound(1)) {
+            for (std::size_t i = 0; i < lines.size();) {
+                const Lines rest = lines.subspan(i);
+                const std::size_t room = std::min(pieceBound, Codec::CountBound(rest.size()));
+                const auto [count, end] = Codec::IntoWithin(rest, sink.Room(room), room, state);
+                sink.Commit(end);
+                i += count;
+            }
+            return;
+        }
+    }
     // As many whole lines as fit a piece, decoded together as one run.
     for (std::size_t i = 0; i < lines.size();) {
         const auto [count, runBound] = LinesWithin<Codec>(lines.subspan(i), pieceBound, state);
