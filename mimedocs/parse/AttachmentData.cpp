@@ -5,6 +5,7 @@
 
 #include "classlib/Files.h"
 #include "classlib/HugePages.h"
+#include "decoders/UUEncode.h"
 
 namespace mimedocs {
 
@@ -75,11 +76,13 @@ void AttachmentData::Defer(TransferEncoding encoding, Lines lines)
 
 std::size_t AttachmentData::SizeBound() const
 {
-    // The bounds of uuencode and of the identity are exact: uuencode's reads every line, and
-    // is kept as the size.
-    if (deferred_ && encoding_ != encUUEncode && encoding_ != encNone)
-        return DecodedBodyBound(encoding_, lines_);
-    return Size();
+    if (!deferred_ || size_)
+        return Size();
+    // Uuencode's exact bound takes a read of every line; the count of lines bounds it
+    // without one.
+    if (encoding_ == encUUEncode)
+        return UUCodec::CountBound(lines_.size());
+    return DecodedBodyBound(encoding_, lines_);
 }
 
 std::size_t AttachmentData::Size() const
@@ -87,7 +90,7 @@ std::size_t AttachmentData::Size() const
     if (!deferred_)
         return stream_.Size();
     if (!size_) {
-        // The others' bounds are not their sizes: a decoding pass counts those.
+        // The bounds of uuencode and of the identity are exact; the others take a pass.
         if (encoding_ == encUUEncode || encoding_ == encNone) {
             size_ = DecodedBodyBound(encoding_, lines_);
         } else {

@@ -37,7 +37,8 @@ public:
 
     // The decoded size, counted without keeping the bytes where they are not kept yet.
     std::size_t Size() const;
-    // At least Size(), known without decoding.
+    // At least Size(), known without decoding; for uuencode, also without reading the lines
+    // (63 bytes a line) until Size() has counted them.
     std::size_t SizeBound() const;
     // The bytes, decoded and kept on the first call.
     std::string_view Bytes() const;
