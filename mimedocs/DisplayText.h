@@ -2,6 +2,7 @@
 // outside world: the viewer's controls and mimedump's output both show them by this one rule.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ enum class LineEnds {
 // Appends DisplayText(entry) for a terminal, where control characters would act (set the
 // title, clear the screen): each shows as a visible character instead, a C0 control (NUL
 // included) as its picture U+2400-U+241F, DEL as U+2421 and a C1 control as U+FFFD.
-void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds);
+// `written`, when given, is called after each piece of about 64 KiB, so that a caller may
+// write out and empty `out` on the way through a long entry.
+void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds,
+                          const std::function<void()>& written = nullptr);
+
+// The first byte in [from, end) that a printed text cannot show as it stands: a C0 control,
+// DEL, or C2, which begins the two-byte form of a C1 control; with `quoteAndBackslash`, also
+// the two that a JSON string escapes. `end` when there is none. Sixteen bytes a step, since
+// most text has none.
+const char* NextPrintStop(const char* from, const char* end, bool quoteAndBackslash);
 
 }  // namespace mimedocs

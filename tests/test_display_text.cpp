@@ -156,3 +156,45 @@ TEST(DisplayText, PrintedTextShowsControlCharactersAsPictures)
         EXPECT_EQ(singleLine, "[" + c.singleLine) << c.given;
     }
 }
+
+// The scan sixteen bytes a step finds a stop wherever it falls in a step; a long entry handed
+// out a piece at a time gives the same text, also where a CR LF or a C1 control lies across
+// the edge of two pieces.
+TEST(DisplayText, PrintableStopsAtEveryPositionAndAcrossPieces)
+{
+    struct Stop {
+        std::string given, body;
+    };
+    const std::vector<Stop> stops = {{"\x1b", "\xe2\x90\x9b"},
+                                     {"\r\n", "\n"},
+                                     {"\r", "\n"},
+                                     {"\x7f", "\xe2\x90\xa1"},
+                                     {"\xc2\x85", "\xef\xbf\xbd"},
+                                     {"\xc2\xa0", "\xc2\xa0"},
+                                     {"\t", "\t"},
+                                     {std::string(1, '\0'), "\xe2\x90\x80"}};
+    for (const Stop& stop : stops)
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string out;
+            AppendPrintableEntry(out, std::string(at, 'a') + stop.given + std::string(40, 'b'),
+                                 LineEnds::AsLF);
+            EXPECT_EQ(out, std::string(at, 'a') + stop.body + std::string(40, 'b')) << at;
+        }
+
+    std::string text(200000, 'x');
+    text.replace(65535, 2, "\r\n");
+    text.replace(131071, 2, "\xc2\x85");
+    text.replace(150000, 1, "\x1b");
+    std::string whole;
+    AppendPrintableEntry(whole, text, LineEnds::AsLF);
+    std::string handedOut, buffer;
+    int pieces = 0;
+    AppendPrintableEntry(buffer, text, LineEnds::AsLF, [&] {
+        ++pieces;
+        handedOut += buffer;
+        buffer.clear();
+    });
+    EXPECT_EQ(handedOut + buffer, whole);
+    EXPECT_GE(pieces, 3);
+    EXPECT_EQ(whole.size(), text.size() - 1 + 1 + 2);  // CR LF to LF, C1 and ESC to 3 bytes each
+}

@@ -12,7 +12,7 @@ namespace {
 
 void AppendTextEntry(Output& out, std::string_view text, mimedocs::LineEnds lineEnds)
 {
-    mimedocs::AppendPrintableEntry(out.Buffer(), text, lineEnds);
+    mimedocs::AppendPrintableEntry(out.Buffer(), text, lineEnds, [&out] { out.Written(); });
     out.Written();
 }
 

@@ -1,14 +1,10 @@
 #include "Json.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
+#include "DisplayText.h"
 #include "decoders/TextShape.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mimedump {
 
@@ -17,43 +13,11 @@ namespace {
 constexpr std::size_t kPiece = 64 << 10;
 
 // The bytes that cannot stand as they are in a JSON string (C0 controls, the quote, the
-// backslash, DEL), and 0xC2, which begins the two-byte form of a C1 control.
-constexpr std::array<bool, 256> BuildStops()
-{
-    std::array<bool, 256> stops{};
-    for (int c = 0; c < 0x20; ++c)
-        stops[c] = true;
-    stops['"'] = stops['\\'] = stops[0x7F] = stops[0xC2] = true;
-    return stops;
-}
-
-constexpr std::array<bool, 256> kStops = BuildStops();
-
-// The first stop byte in [from, end), or `end`; sixteen bytes a step where there are that
-// many, since most text has none.
+// backslash, DEL), and 0xC2, which begins the two-byte form of a C1 control; `end` when there
+// is none.
 const char* NextStop(const char* from, const char* const end)
 {
-#if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1F);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC2));
-    while (end - from >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v), _mm_cmpeq_epi8(v, quote)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)),
-                         _mm_cmpeq_epi8(v, lead)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (mask != 0)
-            return from + __builtin_ctz(mask);
-        from += 16;
-    }
-#endif
-    while (from != end && !kStops[static_cast<unsigned char>(*from)])
-        ++from;
-    return from;
+    return mimedocs::NextPrintStop(from, end, true);
 }
 
 void AppendEscapedControl(std::string& out, unsigned char c)
