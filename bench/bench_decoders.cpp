@@ -177,10 +177,17 @@ void BM_UULines(benchmark::State& state)
 }
 BENCHMARK(BM_UULines)->Unit(benchmark::kMillisecond);
 
+// A block's lines into one buffer of their exact size, as the parser decodes them.
 void BM_UULinesInto(benchmark::State& state)
 {
     static const Lines input = UULines(kPayload);
-    RunLinesInto<UUCodec>(state, input);
+    const std::vector<std::string_view> views(input.lines.begin(), input.lines.end());
+    std::string out(DecodedBound<UUCodec>(views), '\0');
+    for (auto _ : state) {
+        NoState none;
+        benchmark::DoNotOptimize(UUCodec::IntoWithin(views, out.data(), out.size(), none));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes));
 }
 BENCHMARK(BM_UULinesInto)->Unit(benchmark::kMillisecond);
 

@@ -133,10 +133,10 @@ std::vector<std::string> UULineShapes()
     return shapes;
 }
 
-// A block decoded in one go gives what its lines give one at a time, reading nothing
-// outside each line (each is a heap block of its own size) and writing nothing past the
-// bound; decoded into a room, the lines that fit it.
-void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
+// A block decoded in one go into room for all of it, for more, and for less gives the lines
+// that fit as they give their bytes one at a time, reading nothing outside each line (each
+// is a heap block of its own size) and writing nothing past the room.
+void ExpectIntoWithinAsEachLine(const std::vector<std::string>& block)
 {
     std::vector<std::vector<char>> owned;
     std::vector<std::string_view> views;
@@ -149,14 +149,6 @@ void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
         views.emplace_back(line.data(), line.size());
     ASSERT_EQ(DecodedBound<UUCodec>(views), expected.size());
     const std::string guard(64, '\x5a');
-    std::string out(expected.size(), '\0');
-    out += guard;
-    const char* const end = DecodeLinesInto<UUCodec>(views, out.data());
-    EXPECT_EQ(static_cast<std::size_t>(end - out.data()), expected.size());
-    EXPECT_EQ(Visible(out.substr(0, expected.size())), Visible(expected));
-    EXPECT_EQ(out.substr(expected.size()), guard);
-
-    // Into room for all, for more, and for less: the lines that fit, nothing past the room.
     for (const std::size_t room : {expected.size(), expected.size() + 5, expected.size() / 2,
                                    expected.size() - (expected.empty() ? 0 : 1)}) {
         std::size_t fit = 0, bytes = 0;
@@ -175,7 +167,7 @@ void ExpectLinesIntoAsEachLine(const std::vector<std::string>& block)
 
 }  // namespace
 
-TEST(UUEncode, LinesIntoAsEachLine)
+TEST(UUEncode, IntoWithinAsEachLine)
 {
     const std::vector<std::string> shapes = UULineShapes();
     const std::string& full = shapes[1];
@@ -183,21 +175,21 @@ TEST(UUEncode, LinesIntoAsEachLine)
     // where a block stops writing past a line's bytes.
     for (const std::string& shape : shapes) {
         SCOPED_TRACE("line: " + Visible(shape));
-        ExpectLinesIntoAsEachLine({shape});
-        ExpectLinesIntoAsEachLine({shape, full});
-        ExpectLinesIntoAsEachLine({full, shape});
-        ExpectLinesIntoAsEachLine({full, full, shape, full, full});
-        ExpectLinesIntoAsEachLine({shape, shape, EncodeUULine("ab"), shape});
-        ExpectLinesIntoAsEachLine({full, shape, "!" + full.substr(1), "`"});
+        ExpectIntoWithinAsEachLine({shape});
+        ExpectIntoWithinAsEachLine({shape, full});
+        ExpectIntoWithinAsEachLine({full, shape});
+        ExpectIntoWithinAsEachLine({full, full, shape, full, full});
+        ExpectIntoWithinAsEachLine({shape, shape, EncodeUULine("ab"), shape});
+        ExpectIntoWithinAsEachLine({full, shape, "!" + full.substr(1), "`"});
         for (std::size_t after = 1; after <= 12; ++after)
-            ExpectLinesIntoAsEachLine({shape, EncodeUULine(full.substr(1, after)), ""});
+            ExpectIntoWithinAsEachLine({shape, EncodeUULine(full.substr(1, after)), ""});
     }
     // All of them together, in order and shuffled.
     std::vector<std::string> all = shapes;
-    ExpectLinesIntoAsEachLine(all);
+    ExpectIntoWithinAsEachLine(all);
     std::mt19937 gen(32);
     for (int round = 0; round < 8; ++round) {
         std::shuffle(all.begin(), all.end(), gen);
-        ExpectLinesIntoAsEachLine(all);
+        ExpectIntoWithinAsEachLine(all);
     }
 }

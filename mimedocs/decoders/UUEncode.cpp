@@ -82,35 +82,25 @@ __attribute__((target("avx2"))) inline char* DecodeLineAvx2(std::string_view lin
     return DecodeFrom(data, n, done / 4 * 3, dst);
 }
 
-__attribute__((target("avx2"))) char* DecodeLinesAvx2(Lines lines, char* dst)
-{
-    // The lines at the end whose bytes together are too few to take what a line before
-    // them writes past its own are decoded exactly.
-    std::size_t exact = lines.size(), after = 0;
-    while (exact > 0 && after < kAvx2Overrun)
-        after += UUDecodedSize(lines[--exact]);
-    for (const std::string_view line : lines.first(exact))
-        dst = DecodeLineAvx2(line, dst);
-    NoState none;
-    for (const std::string_view line : lines.subspan(exact))
-        dst = UUCodec::Into(line, dst, none);
-    return dst;
-}
-
 __attribute__((target("avx2"))) std::pair<std::size_t, char*> DecodeWithinAvx2(Lines lines,
                                                                                char* dst,
                                                                                std::size_t room)
 {
     char* const end = dst + room;
+    const std::size_t size = lines.size();
     std::size_t count = 0;
+    // While the room holds the most a line writes, a line is not measured first.
+    constexpr std::size_t kMost = UUCodec::CountBound(1) + kAvx2Overrun;
+    for (; count < size && static_cast<std::size_t>(end - dst) >= kMost; ++count)
+        dst = DecodeLineAvx2(lines[count], dst);
     NoState none;
-    for (const std::string_view line : lines) {
+    for (; count < size; ++count) {
+        const std::string_view line = lines[count];
         const std::size_t n = UUDecodedSize(line);
         const auto left = static_cast<std::size_t>(end - dst);
         if (n > left)
             break;
         dst = left - n >= kAvx2Overrun ? DecodeLineAvx2(line, dst) : UUCodec::Into(line, dst, none);
-        ++count;
     }
     return {count, dst};
 }
@@ -125,16 +115,6 @@ char* UUCodec::Into(std::string_view line, char* dst, State&)
     if (n == 0)
         return dst;
     return DecodeFrom(line.substr(1), n, 0, dst);
-}
-
-char* UUCodec::LinesInto(Lines lines, char* dst, State& state)
-{
-#if defined(MIMEDOCS_SEXTETS_AVX2)
-    if (HasAvx2())
-        return DecodeLinesAvx2(lines, dst);
-#endif
-    lines.ForEach([&](std::string_view line) { dst = Into(line, dst, state); });
-    return dst;
 }
 
 std::pair<std::size_t, char*> UUCodec::IntoWithin(Lines lines, char* dst, std::size_t room,

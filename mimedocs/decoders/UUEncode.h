@@ -27,13 +27,11 @@ struct UUCodec {
 
     static std::size_t Bound(std::string_view line, const State&) { return UUDecodedSize(line); }
     static char* Into(std::string_view line, char* dst, State&);
-    // The lines of a block, giving the same bytes as Into line by line, whole lines with
-    // AVX2 where the CPU has it. Bytes past a line's own may be written first and then
-    // overwritten by the lines after it, never past the bound of all `lines`.
-    static char* LinesInto(Lines lines, char* dst, State&);
-    // As many of `lines` from the first as fit `room` bytes by their bounds, decoded as
-    // LinesInto does but never past `room`: how many, and the end of their bytes. A bound
-    // takes a read of the line, so lines are measured as they are decoded.
+    // As many of `lines` from the first as fit `room` bytes by their bounds, giving the same
+    // bytes as Into line by line, whole lines with AVX2 where the CPU has it: how many, and
+    // the end of their bytes. Bytes past a line's own may be written first and then
+    // overwritten by the lines after it, never past `room`. A bound takes a read of the
+    // line, so lines are measured as they are decoded.
     static std::pair<std::size_t, char*> IntoWithin(Lines lines, char* dst, std::size_t room,
                                                     State&);
     // The most bytes `count` lines give, whatever they hold.

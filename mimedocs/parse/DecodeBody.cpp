@@ -40,33 +40,47 @@ template <class Codec>
 void DecodeWith(Lines lines, DecodeSink& sink, typename Codec::State& state)
 {
     const std::size_t pieceBound = sink.PieceBound();
-    if constexpr (requires { Codec::IntoWithin(lines, nullptr, pieceBound, state); }) {
-        // A codec that measures lines by reading them fills each piece as it measures it,
-        // into room sized on the count of lines alone, where the sink takes pieces and no
-        // bound ahead. The room holds a line at least, so every piece holds one.
-        if (pieceBound != DecodeSink::kWholeRange && !sink.ExpectsBound() &&
-            pieceBound >= Codec::CountBound(1)) {
-            for (std::size_t i = 0; i < lines.size();) {
-                const Lines rest = lines.subspan(i);
+    // A codec that measures a line by reading it (uuencode) measures each line again as it
+    // decodes it, never past the room measured: a mapped message cut meanwhile reads as
+    // zeros, whose lines may announce more than they did. Where the sink takes pieces and no
+    // bound ahead, the room is sized on the count of lines alone, and the lines read once;
+    // it holds a line at least, so every piece holds one.
+    constexpr bool measuresAsItDecodes = requires
+    {
+        Codec::IntoWithin(lines, nullptr, pieceBound, state);
+    };
+    bool byCount = false;
+    if constexpr (measuresAsItDecodes)
+        byCount = pieceBound != DecodeSink::kWholeRange && !sink.ExpectsBound() &&
+                  pieceBound >= Codec::CountBound(1);
+    for (std::size_t i = 0; i < lines.size();) {
+        const Lines rest = lines.subspan(i);
+        if constexpr (measuresAsItDecodes) {
+            if (byCount) {
                 const std::size_t room = std::min(pieceBound, Codec::CountBound(rest.size()));
                 const auto [count, end] = Codec::IntoWithin(rest, sink.Room(room), room, state);
                 sink.Commit(end);
                 i += count;
+                continue;
             }
-            return;
         }
-    }
-    // As many whole lines as fit a piece, decoded together as one run.
-    for (std::size_t i = 0; i < lines.size();) {
-        const auto [count, runBound] = LinesWithin<Codec>(lines.subspan(i), pieceBound, state);
+        // As many whole lines as fit a piece, decoded together as one run.
+        const auto [count, runBound] = LinesWithin<Codec>(rest, pieceBound, state);
         // Where the lines take more than one piece, the bound of them all (a walk over them
         // for uuencode) for a sink that makes room for it.
         if (i == 0 && count < lines.size() && sink.ExpectsBound())
             sink.Expect(DecodedBound<Codec>(lines, state));
         if (count > 0) {
             char* const start = sink.Room(runBound);
-            sink.Commit(DecodeLinesInto<Codec>(lines.subspan(i, count), start, state));
-            i += count;
+            if constexpr (measuresAsItDecodes) {
+                const auto [done, end] =
+                    Codec::IntoWithin(rest.first(count), start, runBound, state);
+                sink.Commit(end);
+                i += done;
+            } else {
+                sink.Commit(DecodeLinesInto<Codec>(rest.first(count), start, state));
+                i += count;
+            }
         } else {
             // A line that needs more than a piece comes as a piece of its own.
             char* const room = sink.Room(Codec::Bound(lines[i], state));
