@@ -71,6 +71,41 @@ TEST(LineTable, LinesReadFromTheirStartsAreTheLinesOfTheText)
     }
 }
 
+// The search of a split text for lines that begin with a character finds what a walk over the
+// lines finds, from every line on, in every subspan, through 32- and 64-bit starts alike: "-"
+// first on a line, inside lines, after every kind of line end, on the first line of a run and
+// on an open last line, and in texts without it.
+TEST(LineTable, LinesStartingWithACharacterAreThoseAWalkFinds)
+{
+    std::vector<std::string> texts = kTexts;
+    texts.insert(texts.end(), {"-", "a-b\n-c\r-d\r\n-e\r\n\r\n--f", "x\n\n-", "--\r\n--\r\n",
+                               "no dash\r\nat all\r\n", "-\n-\n-", "a\r\n-\r\nb-\n",
+                               "lone-CR\r-after it", "x-\r\r-"});
+    auto walk = [](Lines lines, std::size_t from) {
+        return lines.FindIf(from,
+                            [](std::string_view line) { return !line.empty() && line[0] == '-'; });
+    };
+    for (const std::string& text : texts) {
+        const LineTable split = mimedocs::SplitLines(text);
+        LineTable wide(0);
+        for (const std::string_view line : split.Of(text.data())) {
+            const auto start = static_cast<std::size_t>(line.data() - text.data());
+            const std::string_view end = std::string_view(text).substr(start + line.size());
+            wide.Add(start, end.starts_with("\r\n") ? 2 : end.empty() ? 0 : 1);
+        }
+        wide.Finish(text.size(), !text.empty() && text.back() != '\r' && text.back() != '\n');
+        for (const Lines all : {split.Of(text.data()), wide.Of(text.data())})
+            for (std::size_t first = 0; first <= all.size(); ++first)
+                for (std::size_t count = 0; first + count <= all.size(); ++count) {
+                    const Lines run = all.subspan(first, count);
+                    for (std::size_t from = 0; from <= run.size(); ++from)
+                        ASSERT_EQ(run.FindStarting(from, '-'), walk(run, from))
+                            << testing::PrintToString(text) << " " << first << "+" << count
+                            << " from " << from;
+                }
+    }
+}
+
 // A text longer than the room first made for its lines: its table grows from the lines per
 // byte seen, and where the lines come denser than that guess, from a count of the rest. Each
 // shape keeps every line, whichever way the table grew.

@@ -151,6 +151,10 @@ public:
         }
         return {};
     }
+    // The first line from `from` on whose first character is `c` (not a CR or an LF), or
+    // size(). Lines split from a text are found by a search of the text itself for `c` after a
+    // line end, which skips the lines without reading each one's start.
+    std::size_t FindStarting(std::size_t from, char c) const;
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size_ - 1]; }
 

@@ -58,12 +58,10 @@ bool EntityParser::ParseMultipart(std::string_view boundary, const Lines& lines,
         std::string_view line;
         if (bodyMode && !boundary.empty()) {
             // Most body lines fail on their first character.
-            i = bodyLines.FindIf(i, [first = boundary.front(), &line](std::string_view text) {
-                line = text;
-                return !text.empty() && text.front() == first;
-            });
+            i = bodyLines.FindStarting(i, boundary.front());
             if (i == bodyLines.size())
                 break;
+            line = bodyLines[i];
         } else {
             line = bodyLines[i];
         }
