@@ -36,6 +36,11 @@ const char* AppendStop(std::string& out, const char* at, const char* const end)
         out += '\\';
         out += static_cast<char>(c);
     } else if (c == '\r') {
+        // A CR LF, the line end of nearly every line of a text, is one stop.
+        if (end - at >= 2 && at[1] == '\n') {
+            out.append("\\r\\n", 4);
+            return at + 2;
+        }
         out += "\\r";
     } else if (c == '\n') {
         out += "\\n";

@@ -51,10 +51,11 @@ TEST(Json, EscapesPerRfc8259)
 // step or in the tail after the last whole one.
 TEST(Json, EscapesAtEveryPositionOfAScan)
 {
-    const std::vector<TextCase> stops = {{"\"", R"(\")"},         {"\\", R"(\\)"},
-                                         {"\n", R"(\n)"},         {"\x01", R"(\u0001)"},
-                                         {"\x7f", R"(\u007f)"},   {"\xc2\x85", R"(\u0085)"},
-                                         {"\xc2\xab", "\xc2\xab"}};
+    const std::vector<TextCase> stops = {{"\"", R"(\")"},          {"\\", R"(\\)"},
+                                         {"\n", R"(\n)"},          {"\x01", R"(\u0001)"},
+                                         {"\x7f", R"(\u007f)"},    {"\xc2\x85", R"(\u0085)"},
+                                         {"\xc2\xab", "\xc2\xab"}, {"\r\n", R"(\r\n)"},
+                                         {"\r", R"(\r)"},          {"\r\r\n", R"(\r\r\n)"}};
     for (const auto& stop : stops) {
         for (std::size_t at = 0; at <= 40; ++at) {
             const std::string given = std::string(at, 'a') + stop.given + std::string(40 - at, 'b');
@@ -67,12 +68,13 @@ TEST(Json, EscapesAtEveryPositionOfAScan)
     }
 }
 
-// A long text is handed on in pieces as it is written; a C1 control split between two pieces
-// is still one escape, and the pieces together are the whole string.
+// A long text is handed on in pieces as it is written; a C1 control or a CR LF split between
+// two pieces is still one escape, and the pieces together are the whole string.
 TEST(Json, LongTextIsWrittenInPieces)
 {
     for (const std::size_t before : {std::size_t{65535}, std::size_t{65536}, std::size_t{200000}}) {
-        const std::string given = std::string(before, 'a') + "\xc2\x85\"" + std::string(70000, 'b');
+        const std::string given =
+            std::string(before, 'a') + "\xc2\x85\"" + std::string(65534, 'b') + "\r\nc";
         std::string out;
         std::string passedOn;
         int pieces = 0;
@@ -82,8 +84,8 @@ TEST(Json, LongTextIsWrittenInPieces)
             out.clear();
         });
         passedOn += out;
-        EXPECT_EQ(passedOn,
-                  '"' + std::string(before, 'a') + R"(\u0085\")" + std::string(70000, 'b') + '"')
+        EXPECT_EQ(passedOn, '"' + std::string(before, 'a') + R"(\u0085\")" +
+                                std::string(65534, 'b') + R"(\r\nc")")
             << before;
         EXPECT_GE(pieces, 2) << before;
     }
