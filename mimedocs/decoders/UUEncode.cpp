@@ -89,10 +89,15 @@ __attribute__((target("avx2"))) std::pair<std::size_t, char*> DecodeWithinAvx2(L
     char* const end = dst + room;
     const std::size_t size = lines.size();
     std::size_t count = 0;
-    // While the room holds the most a line writes, a line is not measured first.
+    // While the room holds the most a line writes, a line is not measured first. The text
+    // is asked for some pages ahead: the processor's own prefetch stops at each 4 KiB page.
     constexpr std::size_t kMost = UUCodec::CountBound(1) + kAvx2Overrun;
-    for (; count < size && static_cast<std::size_t>(end - dst) >= kMost; ++count)
-        dst = DecodeLineAvx2(lines[count], dst);
+    constexpr std::size_t kAhead = 16 << 10;
+    for (; count < size && static_cast<std::size_t>(end - dst) >= kMost; ++count) {
+        const std::string_view line = lines[count];
+        __builtin_prefetch(line.data() + kAhead);
+        dst = DecodeLineAvx2(line, dst);
+    }
     NoState none;
     for (; count < size; ++count) {
         const std::string_view line = lines[count];
