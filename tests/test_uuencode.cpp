@@ -148,6 +148,7 @@ void ExpectIntoWithinAsEachLine(const std::vector<std::string>& block)
     for (const auto& line : owned)
         views.emplace_back(line.data(), line.size());
     ASSERT_EQ(DecodedBound<UUCodec>(views), expected.size());
+    ASSERT_EQ(UUDecodedSize(Lines(views)), expected.size());
     const std::string guard(64, '\x5a');
     for (const std::size_t room : {expected.size(), expected.size() + 5, expected.size() / 2,
                                    expected.size() - (expected.empty() ? 0 : 1)}) {

@@ -8,6 +8,10 @@ namespace mimedocs {
 
 namespace {
 
+// How far ahead of the line read the text is asked for, in lines that each start one more
+// cache line of it: the processor's own prefetch stops at each 4 KiB page.
+constexpr std::size_t kReadAhead = 16 << 10;
+
 // Bytes `from` (a multiple of 3) up to `n` of the data characters `data`, positions past
 // their end counting 0.
 inline char* DecodeFrom(std::string_view data, std::size_t n, std::size_t from, char* dst)
@@ -89,13 +93,11 @@ __attribute__((target("avx2"))) std::pair<std::size_t, char*> DecodeWithinAvx2(L
     char* const end = dst + room;
     const std::size_t size = lines.size();
     std::size_t count = 0;
-    // While the room holds the most a line writes, a line is not measured first. The text
-    // is asked for some pages ahead: the processor's own prefetch stops at each 4 KiB page.
+    // While the room holds the most a line writes, a line is not measured first.
     constexpr std::size_t kMost = UUCodec::CountBound(1) + kAvx2Overrun;
-    constexpr std::size_t kAhead = 16 << 10;
     for (; count < size && static_cast<std::size_t>(end - dst) >= kMost; ++count) {
         const std::string_view line = lines[count];
-        __builtin_prefetch(line.data() + kAhead);
+        __builtin_prefetch(line.data() + kReadAhead);
         dst = DecodeLineAvx2(line, dst);
     }
     NoState none;
@@ -113,6 +115,16 @@ __attribute__((target("avx2"))) std::pair<std::size_t, char*> DecodeWithinAvx2(L
 #endif
 
 }  // namespace
+
+std::size_t UUDecodedSize(Lines lines)
+{
+    std::size_t total = 0;
+    lines.ForEach([&total](std::string_view line) {
+        __builtin_prefetch(line.data() + kReadAhead);
+        total += UUDecodedSize(line);
+    });
+    return total;
+}
 
 char* UUCodec::Into(std::string_view line, char* dst, State&)
 {

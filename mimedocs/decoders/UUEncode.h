@@ -19,6 +19,9 @@ inline std::size_t UUDecodedSize(std::string_view line)
     return line.empty() ? 0 : UUValue(line[0]);
 }
 
+// The bytes a block's lines give together: UUDecodedSize of each, summed.
+std::size_t UUDecodedSize(Lines lines);
+
 // The codec (decoders/Codec.h gives its forms), one line at a time: a line gives the bytes
 // its length character announces, positions past the end of a short line counting 0; nothing
 // outside the line is read. Its bound is exact.

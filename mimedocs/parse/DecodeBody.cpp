@@ -106,7 +106,7 @@ std::size_t DecodedBodyBound(TransferEncoding encoding, Lines lines)
     case encQuotedPrintable:
         return DecodedBound<QuotedPrintableCodec>(lines);
     case encUUEncode:
-        return DecodedBound<UUCodec>(lines);
+        return UUDecodedSize(lines);
     case encNone:
         break;
     }
