@@ -133,7 +133,8 @@ def time_cases(cases, rounds, warmup, out_dir, state=None):
     """cases: name -> argv with {out} for the output folder. Interleaved runs; the first
     `warmup` rounds are not counted; `state` (a MemoryState) is made before each run. Returns
     name -> list of (wall, peak_kib, status); for the viewer, whose process also starts Qt,
-    the open command's own time (as viewer_open reports it) goes to name + ":open"."""
+    the open command's own time (as viewer_open reports it) goes to name + ":open", and the
+    peak of the first open to name + ":openpeak"."""
     names = list(cases)
     runs = {n: [] for n in names}
     report = os.path.join(os.path.dirname(out_dir), "viewer.txt")
@@ -149,11 +150,17 @@ def time_cases(cases, rounds, warmup, out_dir, state=None):
             runs[name].append(res)
             if name == VIEWER_CASE:
                 with open(report) as f:
-                    m = re.search(r"^run 1: open command ([0-9.]+) s, with its events ([0-9.]+) s, "
-                                  r"Ctrl\+End ([0-9.]+) s, Page Up ([0-9.]+) s", f.read(), re.M)
+                    text = f.read()
+                m = re.search(r"^run 1: open command ([0-9.]+) s, with its events ([0-9.]+) s, "
+                              r"Ctrl\+End ([0-9.]+) s, Page Up ([0-9.]+) s", text, re.M)
                 if m:
                     for key, group in ((":open", 1), (":painted", 2), (":end", 3), (":pageup", 4)):
                         runs.setdefault(name + key, []).append((float(m.group(group)), 0, 0))
+                # The open's own peak, before View Source and the text box beside it run in
+                # the same process.
+                m = re.search(r"^peak resident memory after the first open: ([0-9.]+) MiB", text, re.M)
+                if m:
+                    runs.setdefault(name + ":openpeak", []).append((0, float(m.group(1)) * 1024, 0))
     shutil.rmtree(out_dir, ignore_errors=True)
     return runs
 
@@ -290,7 +297,8 @@ def viewer_table(mimedump, viewer, corpus, shapes, rounds, warmup, work):
         row = {
             "size": os.path.getsize(path),
             "json_s": js["median_s"], "json_peak_mib": js["peak_mib"],
-            "open_s": st[VIEWER_CASE + ":painted"]["median_s"], "viewer_peak_mib": v["peak_mib"],
+            "open_s": st[VIEWER_CASE + ":painted"]["median_s"],
+            "viewer_peak_mib": st.get(VIEWER_CASE + ":openpeak", v)["peak_mib"],
             "process_s": v["median_s"],
             "end_s": st[VIEWER_CASE + ":end"]["median_s"], "pageup_s": st[VIEWER_CASE + ":pageup"]["median_s"],
             "exit": max(js["exit"], v["exit"]),
