@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <thread>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 
 #include "classlib/Errors.h"
 #include "classlib/MemoryStream.h"
+#include "classlib/PagesAhead.h"
 #include "support.h"
 
 using namespace mimedocs;
@@ -175,4 +179,30 @@ TEST(MemoryStream, GrowsKeepsItsBytesAndCopiesOrMovesWhole)
     EXPECT_EQ(stream.Bytes(), "again");
     copy = stream;
     EXPECT_EQ(copy.Bytes(), "again");
+}
+
+// Pages made ready on another thread while a writer fills the buffer from its front, and over
+// a buffer written before: every byte written stays what it was written as.
+TEST(PagesAhead, WhatIsWrittenStays)
+{
+    constexpr std::size_t kSize = std::size_t{24} << 20;
+    auto byte = [](std::size_t i) { return static_cast<char>((i * 131 + i / 4096) & 0xFF); };
+    const std::unique_ptr<char[]> fresh(new char[kSize]);
+    {
+        const PagesAhead ahead(fresh.get(), kSize);
+        for (std::size_t i = 0; i < kSize; ++i)
+            fresh[i] = byte(i);
+    }
+    std::vector<char> written(kSize);
+    for (std::size_t i = 0; i < kSize; ++i)
+        written[i] = byte(i);
+    {
+        const PagesAhead ahead(written.data() + 3, kSize - 5);
+        // Time for the thread to go over all of it, which takes it a few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    for (std::size_t i = 0; i < kSize; i += 997) {
+        ASSERT_EQ(fresh[i], byte(i)) << i;
+        ASSERT_EQ(written[i], byte(i)) << i;
+    }
 }

@@ -12,8 +12,14 @@ void StringSink::Expect(std::size_t bound)
 {
     // On 4 KiB pages: where a virtual machine's host has taken its free memory back, huge
     // pages cost four times as much a mebibyte to touch first, more than they save warm.
-    if (text_.capacity() - text_.size() < bound)
+    if (text_.capacity() - text_.size() < bound) {
+        ahead_.reset();  // the room it makes is about to move
         text_.reserve(text_.size() + bound);
+    }
+    // Below this the thread costs about what it saves.
+    constexpr std::size_t kAheadMinimum = std::size_t{8} << 20;
+    if (bound >= kAheadMinimum && ahead_ == nullptr)
+        ahead_ = std::make_unique<PagesAhead>(text_.data() + text_.size(), bound);
 }
 
 char* StringSink::Room(std::size_t bound)

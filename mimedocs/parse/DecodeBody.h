@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "classlib/MemoryStream.h"
 #include "decoders/Base64.h"
+#include "classlib/PagesAhead.h"
 #include "decoders/Lines.h"
 
 namespace mimedocs {
@@ -73,6 +75,8 @@ public:
 private:
     std::string& text_;
     bool inText_ = false;  // the last room was in the text itself, for a long line
+    // The room of a large text made ready while it is decoded into.
+    std::unique_ptr<PagesAhead> ahead_;
     char piece_[kPiece];
 };
 
