@@ -84,7 +84,8 @@ private:
     // Line ends in [next_, limit); the byte after a CR is looked at if it lies before `end`.
     // The starts go straight into the table's room, in locals the stores cannot be taken to
     // change; the table is asked only when the room is used up or a start is past 32 bits.
-    void Scan(const char* limit, const char* end)
+    // Out of line: inlined into ReadTextFile, the loop takes a tenth more instructions.
+    [[gnu::noinline]] void Scan(const char* limit, const char* end)
     {
         const char* line = line_;
         LineTable::NarrowRoom room = out_.Room();
