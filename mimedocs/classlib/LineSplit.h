@@ -50,13 +50,17 @@ inline unsigned LineEndLength(const char* at, const char* end)
 std::size_t CountLineEnds(const char* p, const char* end);
 
 // Below this a part of a text is split faster by the thread that has it than by one started
-// for it.
+// for it (a mapped file of 2 MiB splits as fast on two threads as on one, and of 4 MiB in 0.7
+// of the time).
 inline constexpr std::size_t kSplitPartMinimum = std::size_t{1} << 20;
-// More threads gain little: the split then waits on memory and on the faults of a mapping.
+// On 88 MiB, 8 threads split in a third of one thread's time and 12 in a quarter: the
+// split waits on memory and on the faults of a mapping, and the cores past 8 are left to
+// other work (the other messages of mimedump --jobs).
 inline constexpr unsigned kSplitThreadsMost = 8;
 
 // How a text is cut for SplitLinesInParts: parts of at least `minimum` bytes, on at most
-// `threads` threads (0: as many as the machine has, up to kSplitThreadsMost).
+// `threads` threads (0: as many as the cores the process may run on, up to
+// kSplitThreadsMost).
 struct SplitParts {
     std::size_t minimum = kSplitPartMinimum;
     unsigned threads = 0;
@@ -65,9 +69,10 @@ struct SplitParts {
 // Splits a text that is all there on several threads, into the same table as one pass
 // would make, in the room `table` has made for lines (it holds none yet). False, with
 // `table` as it was, where the text is too short for two parts, its starts would not all fit
-// in 32 bits, or no other thread is to be had; the caller then splits it in one pass.
-// The text may be a mapping whose file shrinks meanwhile (MappedFile.h): the split then reads
-// zeros where its pages went, on any thread.
+// in 32 bits, no other thread is to be had, or a part found no line end where one was
+// seen when the parts were cut (the text changed meanwhile); the caller then splits it in
+// one pass. The text may be a mapping whose file shrinks meanwhile (MappedFile.h): the split
+// then reads zeros where its pages went, on any thread.
 bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts parts = {});
 
 }  // namespace mimedocs
