@@ -57,6 +57,7 @@ unsigned HardwareThreads()
     return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }
 
+// The threads one split may start, taken from that count and given back once it is done.
 class Helpers {
 public:
     explicit Helpers(unsigned wanted)
