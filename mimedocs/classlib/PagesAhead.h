@@ -9,6 +9,9 @@
 
 namespace mimedocs {
 
+// Below this a thread costs about what it saves.
+inline constexpr std::size_t kPagesAheadMinimum = std::size_t{8} << 20;
+
 // Makes the pages of [data, data + size) present, a mebibyte at a time from the front, on a
 // thread of its own, until they all are or the object is destroyed (which waits for the
 // thread). Contents are never changed: a page the writer reached first is left as it is. The

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "classlib/Errors.h"
 #include "classlib/LineSplit.h"
 #include "classlib/MappedFile.h"
+#include "classlib/PagesAhead.h"
 
 namespace mimedocs {
 
@@ -153,6 +155,10 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
     }
     LineSplitter splitter(text.bytes.get(), text.bytes.get() + capacity, text.starts, mapped);
     std::size_t used = 0;
+    // The fresh pages of a large buffer are made while the reads fill it.
+    std::optional<PagesAhead> ahead;
+    if (!mapped && capacity >= kPagesAheadMinimum)
+        ahead.emplace(text.bytes.get(), capacity);
     // The size of a read of `n` bytes, which may not take the text past its limit.
     auto count = [&](ssize_t n) {
         if (n < 0 || static_cast<std::uint64_t>(used) + static_cast<std::uint64_t>(n) > limit)
@@ -171,12 +177,15 @@ TextFile ReadTextFile(int fd, const std::string& fileName, const struct stat& st
             if (n == 0)
                 break;
             capacity *= 2;
+            ahead.reset();
             auto grown = NewUninitialisedBytes(capacity);
             std::memcpy(grown.get(), text.bytes.get(), used);
             std::memcpy(grown.get() + used, probe, n);
             splitter.Move(grown.get(), grown.get() + capacity);
             text.bytes = std::move(grown);
             used += n;
+            if (capacity >= kPagesAheadMinimum)
+                ahead.emplace(text.bytes.get() + used, capacity - used);
         } else {
             const std::size_t n = mapped ? std::min(kPiece, capacity - used)
                                          : count(ReadSome(fd, text.bytes.get() + used,

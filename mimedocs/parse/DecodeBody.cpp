@@ -16,9 +16,7 @@ void StringSink::Expect(std::size_t bound)
         ahead_.reset();  // the room it makes is about to move
         text_.reserve(text_.size() + bound);
     }
-    // Below this the thread costs about what it saves.
-    constexpr std::size_t kAheadMinimum = std::size_t{8} << 20;
-    if (bound >= kAheadMinimum && ahead_ == nullptr)
+    if (bound >= kPagesAheadMinimum && ahead_ == nullptr)
         ahead_ = std::make_unique<PagesAhead>(text_.data() + text_.size(), bound);
 }
 
