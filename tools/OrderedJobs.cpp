@@ -2,19 +2,7 @@
 
 #include <system_error>
 
-#include <sched.h>
-
 namespace mimedump {
-
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
-}
 
 // The workers start with the first job: a run of one message makes no threads.
 OrderedJobs::OrderedJobs(int threads, std::size_t window)

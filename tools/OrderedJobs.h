@@ -14,9 +14,6 @@
 
 namespace mimedump {
 
-// The number of cores this process may run on (its CPU affinity), at least 1.
-int UsableCores();
-
 class OrderedJobs {
 public:
     using Step = std::function<void()>;

@@ -20,6 +20,7 @@
 #include "MessageFolders.h"
 #include "MimeDocs.h"
 #include "OrderedJobs.h"
+#include "classlib/Cpu.h"
 #include "classlib/Errors.h"
 #include "classlib/Files.h"
 
@@ -278,7 +279,7 @@ int Run(const Arguments& parsed, Output& out)
     };
     // Past a thousand threads the machine's limits (its memory maps, its tasks) come before
     // any gain: tens of thousands took half a minute to make and end.
-    const int threads = std::min(parsed.jobs > 0 ? parsed.jobs : mimedump::UsableCores(), 1024);
+    const int threads = std::min(parsed.jobs > 0 ? parsed.jobs : mimedocs::UsableCores(), 1024);
     mimedump::OrderedJobs jobs(threads, 2 * static_cast<std::size_t>(threads));
     // Messages go to the threads in batches, so that a small message does not cost a hand-over
     // of its own; the only message runs alone, and may write to standard output straight away

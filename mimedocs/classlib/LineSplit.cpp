@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
+#include "classlib/Cpu.h"
 
 namespace mimedocs {
 
@@ -47,15 +47,7 @@ namespace {
 // the machine has.
 std::atomic<unsigned> g_helpers{0};
 
-// The cores this process may run on (its CPU affinity, as taskset sets it).
-unsigned HardwareThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-}
+unsigned HardwareThreads() { return static_cast<unsigned>(UsableCores()); }
 
 // The threads one split may start, taken from that count and given back once it is done.
 class Helpers {
