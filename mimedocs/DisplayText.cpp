@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "decoders/Charset.h"
 
 namespace mimedocs {
@@ -101,35 +97,6 @@ std::string DisplayLines(Lines entries) { return JoinedForDisplay(entries); }
 
 std::string DisplayLines(const StringList::Entries& entries) { return JoinedForDisplay(entries); }
 
-const char* NextPrintStop(const char* from, const char* const end, bool quoteAndBackslash)
-{
-#if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC2));
-    // Without the JSON stops, the quote and backslash compares look for DEL again.
-    const __m128i quote = _mm_set1_epi8(quoteAndBackslash ? '"' : 0x7F);
-    const __m128i backslash = _mm_set1_epi8(quoteAndBackslash ? '\\' : 0x7F);
-    while (end - from >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v), _mm_cmpeq_epi8(v, quote)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)),
-                         _mm_cmpeq_epi8(v, lead)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (mask != 0)
-            return from + __builtin_ctz(mask);
-        from += 16;
-    }
-#endif
-    for (; from != end; ++from) {
-        const auto c = static_cast<unsigned char>(*from);
-        if (c < 0x20 || c == 0x7F || c == 0xC2 || (quoteAndBackslash && (c == '"' || c == '\\')))
-            break;
-    }
-    return from;
-}
-
 void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lineEnds,
                           const std::function<void()>& written)
 {
@@ -145,7 +112,7 @@ void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lin
         out.reserve(out.size() + static_cast<std::size_t>(pieceEnd - p) + 8);
         // A stop on the piece's last byte may take the byte after it with it.
         while (p < pieceEnd) {
-            const char* const stop = NextPrintStop(p, pieceEnd, false);
+            const char* const stop = NextPrintStop<false>(p, pieceEnd);
             out.append(p, static_cast<std::size_t>(stop - p));
             p = stop;
             if (p == pieceEnd)

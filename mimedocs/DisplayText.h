@@ -2,6 +2,11 @@
 // outside world: the viewer's controls and mimedump's output both show them by this one rule.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,7 +55,43 @@ void AppendPrintableEntry(std::string& out, std::string_view entry, LineEnds lin
 // The first byte in [from, end) that a printed text cannot show as it stands: a C0 control,
 // DEL, or C2, which begins the two-byte form of a C1 control; with `quoteAndBackslash`, also
 // the two that a JSON string escapes. `end` when there is none. Sixteen bytes a step, since
-// most text has none.
-const char* NextPrintStop(const char* from, const char* end, bool quoteAndBackslash);
+// most text has none; inline, since most entries are short lines.
+template <bool quoteAndBackslash>
+inline constexpr std::array<bool, 256> kPrintStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[c] = true;
+    stops[0x7F] = stops[0xC2] = true;
+    if (quoteAndBackslash)
+        stops['"'] = stops['\\'] = true;
+    return stops;
+}();
+
+template <bool quoteAndBackslash>
+inline const char* NextPrintStop(const char* from, const char* const end)
+{
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC2));
+    // Without the JSON stops, the quote and backslash compares look for DEL again.
+    const __m128i quote = _mm_set1_epi8(quoteAndBackslash ? '"' : 0x7F);
+    const __m128i backslash = _mm_set1_epi8(quoteAndBackslash ? '\\' : 0x7F);
+    while (end - from >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v), _mm_cmpeq_epi8(v, quote)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)),
+                         _mm_cmpeq_epi8(v, lead)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask != 0)
+            return from + __builtin_ctz(mask);
+        from += 16;
+    }
+#endif
+    while (from != end && !kPrintStops<quoteAndBackslash>[static_cast<unsigned char>(*from)])
+        ++from;
+    return from;
+}
 
 }  // namespace mimedocs

@@ -81,6 +81,16 @@ TEST(LineTable, LinesStartingWithACharacterAreThoseAWalkFinds)
     texts.insert(texts.end(), {"-", "a-b\n-c\r-d\r\n-e\r\n\r\n--f", "x\n\n-", "--\r\n--\r\n",
                                "no dash\r\nat all\r\n", "-\n-\n-", "a\r\n-\r\nb-\n",
                                "lone-CR\r-after it", "x-\r\r-"});
+    // Past the first lines, which are looked at one by one, the text is searched.
+    std::string longer;
+    for (int i = 0; i < 30; ++i)
+        longer += i % 7 == 6   ? "-dash\r\n"
+                  : i % 5 == 4 ? "mid-line\r"
+                  : i % 3 == 0 ? "\n"
+                               : "plain\n";
+    texts.push_back(longer);
+    texts.push_back(std::string(20, '\n') + "-" + std::string(20, '\n'));
+    texts.push_back(std::string(12, '\n') + "x\r-after a lone CR\r\n" + std::string(12, 'y'));
     auto walk = [](Lines lines, std::size_t from) {
         return lines.FindIf(from,
                             [](std::string_view line) { return !line.empty() && line[0] == '-'; });

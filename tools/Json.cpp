@@ -17,7 +17,7 @@ constexpr std::size_t kPiece = 64 << 10;
 // is none.
 const char* NextStop(const char* from, const char* const end)
 {
-    return mimedocs::NextPrintStop(from, end, true);
+    return mimedocs::NextPrintStop<true>(from, end);
 }
 
 void AppendEscapedControl(std::string& out, unsigned char c)

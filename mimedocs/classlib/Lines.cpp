@@ -7,12 +7,46 @@ namespace mimedocs {
 
 namespace {
 
-// The line of `starts` [0, count) that starts at `offset`, one of theirs.
+// The line of `starts` [0, count) that starts at `offset`, one of theirs: galloping from the
+// first, since the line found is most often near where the search began.
 template <class Start>
-std::size_t LineAt(const void* starts, std::size_t count, std::size_t offset)
+std::size_t LineAt(const Start* starts, std::size_t count, std::size_t offset)
 {
-    const auto* const first = static_cast<const Start*>(starts);
-    return static_cast<std::size_t>(std::upper_bound(first, first + count, offset) - first) - 1;
+    std::size_t low = 0, step = 1;
+    while (low + step < count && starts[low + step] <= offset) {
+        low += step;
+        step *= 2;
+    }
+    const Start* const end = starts + std::min(count, low + step);
+    return static_cast<std::size_t>(std::upper_bound(starts + low, end, offset) - starts) - 1;
+}
+
+template <class Start>
+std::size_t FindStartingIn(const char* text, const Start* starts, std::size_t count, char c)
+{
+    // A line's first byte is in the text even when the line is empty (it is its line end)
+    // or the last (which ends without a line end only when it is not empty).
+    // The lines are first looked at one by one: a delimiter a few lines on (the parts of a
+    // message of many small ones) is found without a search of the text.
+    constexpr std::size_t kLooked = 8;
+    const std::size_t looked = std::min(count, kLooked);
+    for (std::size_t i = 0; i < looked; ++i)
+        if (text[starts[i]] == c)
+            return i;
+    if (looked == count)
+        return count;
+    // No line holds a CR or an LF, so `c` after one of them begins a line.
+    const char* p = text + starts[looked - 1];
+    const char* const last = text + starts[count - 1];
+    while (p < last) {
+        p = static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(last - p)));
+        if (p == nullptr)
+            break;
+        if (p[-1] == '\n' || p[-1] == '\r')
+            return looked +
+                   LineAt(starts + looked, count - looked, static_cast<std::size_t>(p - text));
+    }
+    return count;
 }
 
 }  // namespace
@@ -21,32 +55,11 @@ std::size_t Lines::FindStarting(std::size_t from, char c) const
 {
     if (kind_ == Kind::Views || from >= size_)
         return FindIf(from, [c](std::string_view line) { return !line.empty() && line[0] == c; });
-    const bool wide = kind_ == Kind::Starts64;
-    auto start = [&](std::size_t i) -> std::size_t {
-        return wide ? static_cast<const std::uint64_t*>(starts_)[i]
-                    : static_cast<const std::uint32_t*>(starts_)[i];
-    };
-    // A line's first byte is in the text even when the line is empty (it is its line end)
-    // or the last (which ends without a line end only when it is not empty); no line holds a
-    // CR or an LF, so `c` after one of them begins a line.
-    const char* p = text_ + start(from);
-    if (*p == c)
-        return from;
-    const char* const last = text_ + start(size_ - 1);
-    while (p < last) {
-        p = static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(last - p)));
-        if (p == nullptr)
-            break;
-        if (p[-1] == '\n' || p[-1] == '\r') {
-            const auto offset = static_cast<std::size_t>(p - text_);
-            return from +
-                   (wide ? LineAt<std::uint64_t>(static_cast<const std::uint64_t*>(starts_) + from,
-                                                 size_ - from, offset)
-                         : LineAt<std::uint32_t>(static_cast<const std::uint32_t*>(starts_) + from,
-                                                 size_ - from, offset));
-        }
-    }
-    return size_;
+    if (kind_ == Kind::Starts64)
+        return from + FindStartingIn(text_, static_cast<const std::uint64_t*>(starts_) + from,
+                                     size_ - from, c);
+    return from + FindStartingIn(text_, static_cast<const std::uint32_t*>(starts_) + from,
+                                 size_ - from, c);
 }
 
 void LineTable::Reserve(std::size_t count)

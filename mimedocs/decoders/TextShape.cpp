@@ -178,11 +178,10 @@ __attribute__((target("avx2"))) bool IsUtf8Avx2(const char* p, std::size_t n)
 
 #endif
 
-bool IsUtf8(std::string_view text)
+bool IsLongTextUtf8(std::string_view text)
 {
 #if defined(MIMEDOCS_HAVE_AVX2_PATHS)
-    // Below a few blocks the table set-up costs more than it saves.
-    if (text.size() >= 64 && HasAvx2())
+    if (HasAvx2())
         return IsUtf8Avx2(text.data(), text.size());
 #endif
     return IsUtf8OneByteAtATime(text);
