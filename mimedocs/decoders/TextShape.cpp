@@ -162,9 +162,21 @@ __attribute__((target("avx2"))) bool IsUtf8Avx2(const char* p, std::size_t n)
         error = _mm256_or_si256(error, _mm256_xor_si256(mustContinue, special));
         previous = input;
     };
+    // A block of ASCII after one that leaves no sequence open (no lead byte among its last
+    // three that wants more bytes than are left) holds nothing to check.
+    const __m256i open =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
     const char* const end = p + n;
     for (; end - p >= 32; p += 32) {
-        check(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i leftOpen = _mm256_subs_epu8(previous, open);
+        if (_mm256_movemask_epi8(input) == 0 && _mm256_testz_si256(leftOpen, leftOpen)) {
+            previous = input;
+            continue;
+        }
+        check(input);
         if (!_mm256_testz_si256(error, error))
             return false;
     }
