@@ -153,7 +153,7 @@ TEST(LineTable, ASplitInPartsIsTheOneThreadSplit)
         "a lone CR at the end\r\nof it\r",
         "one line far longer than a part: " + std::string(120, 'x') + "\r\nthen\nshort\r",
         std::string(90, 'y'),
-        std::string("zero\0bytes\r\0\n\0\r\n\0", 20),
+        std::string("zero\0bytes\r\0\n\0\r\n\0", 17),
     };
     for (const std::string& base : texts) {
         for (std::size_t shift = 0; shift < 16; ++shift) {
