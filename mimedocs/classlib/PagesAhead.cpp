@@ -11,6 +11,12 @@
 
 namespace mimedocs {
 
+namespace {
+
+constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
+
+}  // namespace
+
 PagesAhead::PagesAhead(void* data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -20,17 +26,20 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
     const std::uintptr_t last = (start + size) & ~(page - 1);
     if (first >= last)
         return;
+    // Each thread takes every other mebibyte: where the host must give each fresh page (cold),
+    // one thread falls behind a decoder, two keep ahead of it (big-qp --json, cold and warm).
+    auto make = [this, first, last](std::size_t thread) {
+        // A write fault of each page, as the writer's own would be, which leaves a page
+        // already present (and what it holds) alone; a kernel without it says so at once.
+        for (std::uintptr_t at = first + thread * kStep;
+             at < last && !stop_.load(std::memory_order_relaxed); at += threads_.size() * kStep)
+            if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, last - at),
+                          MADV_POPULATE_WRITE) != 0)
+                break;
+    };
     try {
-        thread_ = std::thread([this, first, last] {
-            constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
-            // A write fault of each page, as the writer's own would be, which leaves a page
-            // already present (and what it holds) alone; a kernel without it says so at once.
-            for (std::uintptr_t at = first; at < last && !stop_.load(std::memory_order_relaxed);
-                 at += kStep)
-                if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, last - at),
-                              MADV_POPULATE_WRITE) != 0)
-                    break;
-        });
+        for (std::size_t thread = 0; thread < threads_.size(); ++thread)
+            threads_[thread] = std::thread(make, thread);
     } catch (const std::system_error&) {
         // No thread to be had: the writer makes the pages itself, as without this.
     }
@@ -43,8 +52,9 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
 PagesAhead::~PagesAhead()
 {
     stop_.store(true, std::memory_order_relaxed);
-    if (thread_.joinable())
-        thread_.join();
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
 }
 
 }  // namespace mimedocs
