@@ -11,12 +11,6 @@
 
 namespace mimedocs {
 
-namespace {
-
-constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
-
-}  // namespace
-
 PagesAhead::PagesAhead(void* data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -26,20 +20,17 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
     const std::uintptr_t last = (start + size) & ~(page - 1);
     if (first >= last)
         return;
-    // Each thread takes every other mebibyte: where the host must give each fresh page (cold),
-    // one thread falls behind a decoder, two keep ahead of it (big-qp --json, cold and warm).
-    auto make = [this, first, last](std::size_t thread) {
-        // A write fault of each page, as the writer's own would be, which leaves a page
-        // already present (and what it holds) alone; a kernel without it says so at once.
-        for (std::uintptr_t at = first + thread * kStep;
-             at < last && !stop_.load(std::memory_order_relaxed); at += threads_.size() * kStep)
-            if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, last - at),
-                          MADV_POPULATE_WRITE) != 0)
-                break;
-    };
     try {
-        for (std::size_t thread = 0; thread < threads_.size(); ++thread)
-            threads_[thread] = std::thread(make, thread);
+        thread_ = std::thread([this, first, last] {
+            constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
+            // A write fault of each page, as the writer's own would be, which leaves a page
+            // already present (and what it holds) alone; a kernel without it says so at once.
+            for (std::uintptr_t at = first; at < last && !stop_.load(std::memory_order_relaxed);
+                 at += kStep)
+                if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, last - at),
+                              MADV_POPULATE_WRITE) != 0)
+                    break;
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the writer makes the pages itself, as without this.
     }
@@ -52,9 +43,8 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
 PagesAhead::~PagesAhead()
 {
     stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : threads_)
-        if (thread.joinable())
-            thread.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 }  // namespace mimedocs

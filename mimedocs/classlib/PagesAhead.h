@@ -3,7 +3,6 @@
 // from its start can have that done on another thread while the writer works.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <thread>
@@ -13,9 +12,9 @@ namespace mimedocs {
 // Below this a thread costs about what it saves.
 inline constexpr std::size_t kPagesAheadMinimum = std::size_t{8} << 20;
 
-// Makes the pages of [data, data + size) present, a mebibyte at a time from the front, on two
-// threads of its own, until they all are or the object is destroyed (which waits for the
-// threads). Contents are never changed: a page the writer reached first is left as it is. The
+// Makes the pages of [data, data + size) present, a mebibyte at a time from the front, on a
+// thread of its own, until they all are or the object is destroyed (which waits for the
+// thread). Contents are never changed: a page the writer reached first is left as it is. The
 // memory must stay allocated while the object lives. Where the system cannot do it, nothing
 // happens.
 class PagesAhead {
@@ -27,7 +26,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
-    std::array<std::thread, 2> threads_;
+    std::thread thread_;
 };
 
 }  // namespace mimedocs
