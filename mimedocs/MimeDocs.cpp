@@ -25,8 +25,7 @@ void TMimeDoc::Clear()
 {
     source_.Clear();
     header_.Clear();
-    pendingBody_.clear();
-    pendingText_.reset();
+    DropPendingBody();
     body_.Clear();
     ClearAttachments();
 }
@@ -54,8 +53,7 @@ void TMimeDoc::ListAttachment(TAttachment& record)
 void TMimeDoc::ParseSource()
 {
     header_.Clear();
-    pendingBody_.clear();
-    pendingText_.reset();
+    DropPendingBody();
     body_.Clear();
     ClearAttachments();
     Parse(source_.AsOneRun(), *this);

@@ -57,7 +57,7 @@ public:
     void SetHeader(const StringList& lines) { header_.Assign(lines); }
     void SetBody(const StringList& lines)
     {
-        MakeBody();
+        DropPendingBody();
         body_.Assign(lines);
     }
 
@@ -90,6 +90,12 @@ private:
             MakePendingBody();
     }
     void MakePendingBody() const;
+    // Forgets the entries not yet made, for a Body that is emptied or replaced whole.
+    void DropPendingBody()
+    {
+        pendingBody_.clear();
+        pendingText_.reset();
+    }
 
     StringList source_;
     StringList header_;
