@@ -47,14 +47,12 @@ namespace {
 // the machine has.
 std::atomic<unsigned> g_helpers{0};
 
-unsigned HardwareThreads() { return static_cast<unsigned>(UsableCores()); }
-
 // The threads one split may start, taken from that count and given back once it is done.
 class Helpers {
 public:
     explicit Helpers(unsigned wanted)
     {
-        const unsigned most = HardwareThreads();
+        const unsigned most = static_cast<unsigned>(UsableCores());
         unsigned busy = g_helpers.load();
         do
             count_ = busy < most ? std::min(wanted, most - busy) : 0;
@@ -153,7 +151,8 @@ bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts cut)
 {
     const std::size_t size = text.size();
     const std::size_t threads =
-        cut.threads != 0 ? cut.threads : std::min(HardwareThreads(), kSplitThreadsMost);
+        cut.threads != 0 ? cut.threads
+                         : std::min(static_cast<unsigned>(UsableCores()), kSplitThreadsMost);
     const std::size_t wanted = std::min(threads, size / std::max<std::size_t>(cut.minimum, 1));
     LineTable::NarrowRoom room = table.Room();
     if (wanted < 2 || table.Count() != 0 || size + 2 > room.limit)

@@ -55,11 +55,9 @@ std::size_t Lines::FindStarting(std::size_t from, char c) const
 {
     if (kind_ == Kind::Views || from >= size_)
         return FindIf(from, [c](std::string_view line) { return !line.empty() && line[0] == c; });
-    if (kind_ == Kind::Starts64)
-        return from + FindStartingIn(text_, static_cast<const std::uint64_t*>(starts_) + from,
-                                     size_ - from, c);
-    return from + FindStartingIn(text_, static_cast<const std::uint32_t*>(starts_) + from,
-                                 size_ - from, c);
+    return from + WithStarts([&](const auto* starts) {
+               return FindStartingIn(text_, starts + from, size_ - from, c);
+           });
 }
 
 void LineTable::Reserve(std::size_t count)

@@ -92,14 +92,10 @@ public:
     {
         if (size_ == 0)
             return 0;
-        if (kind_ == Kind::Uniform32) {
-            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
-            return starts[size_] - starts[0] - size_ * endLength_;
-        }
-        if (kind_ == Kind::Starts64 && endLength_ != 0) {
-            const auto* const starts = static_cast<const std::uint64_t*>(starts_);
-            return starts[size_] - starts[0] - size_ * endLength_;
-        }
+        if (SizesAtOnce())
+            return WithStarts([this](const auto* starts) -> std::size_t {
+                return starts[size_] - starts[0] - size_ * endLength_;
+            });
         std::size_t total = 0;
         for (std::size_t i = 0; i < size_; ++i)
             total += (*this)[i].size();
@@ -139,17 +135,11 @@ public:
     // line's line end may not be in the text, which may end without one.)
     std::string_view CrLfRunBeforeLast() const
     {
-        if (size_ < 2 || endLength_ != 2)
+        if (size_ < 2 || endLength_ != 2 || kind_ == Kind::Views)
             return {};
-        if (kind_ == Kind::Uniform32) {
-            const auto* const starts = static_cast<const std::uint32_t*>(starts_);
-            return {text_ + starts[0], starts[size_ - 1] - starts[0]};
-        }
-        if (kind_ == Kind::Starts64) {
-            const auto* const starts = static_cast<const std::uint64_t*>(starts_);
-            return {text_ + starts[0], starts[size_ - 1] - starts[0]};
-        }
-        return {};
+        return WithStarts([this](const auto* starts) {
+            return std::string_view(text_ + starts[0], starts[size_ - 1] - starts[0]);
+        });
     }
     // The first line from `from` on whose first character is `c` (not a CR or an LF), or
     // size(). Lines split from a text are found by a search of the text itself for `c` after a
@@ -178,6 +168,15 @@ private:
     enum class Kind : std::uint8_t { Uniform32, Starts32, Starts64, Views };
     // log2 of an entry's size by kind, which subspan steps by.
     static constexpr std::uint8_t kEntryShift[] = {2, 2, 3, 4};
+
+    // `f` with the starts as their width has them; not for views.
+    template <class F>
+    auto WithStarts(F&& f) const -> decltype(f(static_cast<const std::uint32_t*>(nullptr)))
+    {
+        if (kind_ == Kind::Starts64)
+            return f(static_cast<const std::uint64_t*>(starts_));
+        return f(static_cast<const std::uint32_t*>(starts_));
+    }
 
     std::string_view Cut(std::size_t start, std::size_t next) const
     {
