@@ -175,17 +175,12 @@ __attribute__((target("avx2,popcnt"))) char* DecodeCrLfRunAvx2(std::string_view 
     while (end - src >= 34)
         dst = DecodeBlockAvx2<true>(std::exchange(src, src + 32), spill, dst, spill);
     for (src += spill; src != end;) {
-        if (*src == '=' && end - src >= 3) {
-            if (src[1] == '\r' && src[2] == '\n') {
-                src += 3;
-                continue;
-            }
-            if ((HexValue(src[1]) | HexValue(src[2])) >= 0) {
-                src = DecodeEquals(src, dst++);
-                continue;
-            }
-        }
-        *dst++ = *src++;
+        if (*src != '=' || end - src < 3)
+            *dst++ = *src++;
+        else if (src[1] == '\r' && src[2] == '\n')
+            src += 3;
+        else
+            src = DecodeEquals(src, dst++);
     }
     return dst;
 }
