@@ -124,7 +124,7 @@ private:
 };
 
 // Mail lines are rarely shorter than this on average; more lines just grow the vector.
-std::size_t EstimatedLines(std::size_t size) { return size / 64 + 16; }
+std::size_t EstimatedLines(std::size_t size) { return size / 56 + 16; }
 
 // The buffer is sized from the file's length (a guess for a pipe) and read into uninitialised,
 // a piece at a time, each piece split while it is still in the cache. `st` is what fstat(2)
