@@ -175,6 +175,11 @@ struct Unit {
     }
 };
 
+// The only message's document, left to the process's exit: the exit takes back its mappings
+// and buffers at once, where unmapping those of a large message one by one, after the split's
+// and the digest's threads had touched them from other CPUs, took up to 5 ms.
+const mimedocs::TMimeDoc* g_leftToExit = nullptr;
+
 // Loads the unit's message and shows it into `out` (the unit's own, or standard output's when
 // it is the only one), or writes its attachments. A failure of a unit that is not the only one
 // is kept in its errors.
@@ -182,7 +187,8 @@ void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
 {
     const bool only = !unit.named && !unit.numbered;
     try {
-        mimedocs::TMimeDoc doc;
+        auto owned = std::make_unique<mimedocs::TMimeDoc>();
+        mimedocs::TMimeDoc& doc = *owned;
         unit.box->Load(unit.message, doc.Source());
         switch (parsed.mode) {
         case Mode::Text:
@@ -227,6 +233,8 @@ void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
         // A mapped file that lost bytes while they were shown gave zeros in their place.
         if (!doc.Source().LoadedTextIntact())
             throw mimedocs::EFOpenError(*unit.file);
+        if (only)
+            g_leftToExit = owned.release();
     } catch (const std::exception& error) {
         if (only || out.Broken())
             throw;
