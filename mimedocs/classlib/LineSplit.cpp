@@ -1,14 +1,12 @@
 #include "classlib/LineSplit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "classlib/Cpu.h"
+#include "classlib/HelperThreads.h"
 
 namespace mimedocs {
 
@@ -41,49 +39,6 @@ std::size_t CountLineEnds(const char* p, const char* const end)
 }
 
 namespace {
-
-// The threads that splits have started and not yet joined, in the whole process: mimedump
-// may load several messages at once, and their splits together start no more threads than
-// the machine has.
-std::atomic<unsigned> g_helpers{0};
-
-// The threads one split may start, taken from that count and given back once it is done.
-class Helpers {
-public:
-    explicit Helpers(unsigned wanted)
-    {
-        const unsigned most = static_cast<unsigned>(UsableCores());
-        unsigned busy = g_helpers.load();
-        do
-            count_ = busy < most ? std::min(wanted, most - busy) : 0;
-        while (count_ != 0 && !g_helpers.compare_exchange_weak(busy, busy + count_));
-    }
-    ~Helpers() { g_helpers.fetch_sub(count_); }
-    Helpers(const Helpers&) = delete;
-    Helpers& operator=(const Helpers&) = delete;
-
-    unsigned Count() const { return count_; }
-
-    // Runs work(k) for each k below `parts`: 0 on this thread, the others on threads of
-    // their own (on this one too where no thread can be started), all done on return.
-    template <class F>
-    static void Run(std::size_t parts, const F& work)
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(parts - 1);
-        for (std::size_t k = 1; k < parts; ++k) {
-            try {
-                threads.emplace_back(work, k);
-            } catch (const std::system_error&) {
-                work(k);
-            }
-        }
-        work(0);
-    }
-
-private:
-    unsigned count_ = 0;
-};
 
 // One part of the text, [from, end), which starts a line and, but for the last part, ends
 // one; the starts of its lines go into [first, roomEnd).
@@ -160,7 +115,7 @@ bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts cut)
     // Two entries are kept for an open last line and for where the line after it starts.
     const auto roomSize = static_cast<std::size_t>(room.end - room.next);
     const std::size_t shared = roomSize > 2 ? roomSize - 2 : 0;
-    const Helpers helpers(static_cast<unsigned>(wanted - 1));
+    const HelperThreads helpers(static_cast<unsigned>(wanted - 1));
     if (helpers.Count() == 0)
         return false;
 
@@ -186,7 +141,7 @@ bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts cut)
     }
     parts.back().roomEnd = room.next + shared;
     const std::size_t count = parts.size();
-    Helpers::Run(count, [&](std::size_t k) { Split(begin, parts[k]); });
+    HelperThreads::Run(count, [&](std::size_t k) { Split(begin, parts[k]); });
 
     const bool roomy =
         std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.left == 0; });
@@ -220,7 +175,7 @@ bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts cut)
             next = part.next + part.left;
             part.roomEnd = next;
         }
-        Helpers::Run(count, [&](std::size_t k) {
+        HelperThreads::Run(count, [&](std::size_t k) {
             Part& part = parts[k];
             std::copy(stored[k], stored[k] + (part.next - part.first), part.first);
             Split(begin, part);
