@@ -133,8 +133,15 @@ void TMimeDoc::MakePendingBody() const
         } else {
             auto& decoded = std::get<DecodedTextEntries>(entry);
             body_.Expect(decoded.Count());
-            for (std::string& entryText : decoded.Make())
-                body_.AddOwned(std::move(entryText));
+            for (DecodedEntry& made : decoded.Make()) {
+                if (auto* entryText = std::get_if<std::string>(&made)) {
+                    body_.AddOwned(std::move(*entryText));
+                } else {
+                    auto& block = std::get<std::shared_ptr<const LineStore>>(made);
+                    const Lines lines = block->All();
+                    body_.AddRun(lines, block);
+                }
+            }
         }
     }
 }

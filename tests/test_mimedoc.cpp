@@ -169,6 +169,10 @@ TEST_F(MimeDoc, DecodedTextsMadeWhenBodyIsReadAreThoseOfTheParse)
                    "Content-Transfer-Encoding: quoted-printable",
                    QuotedPrintableText(size, 1) + file + QuotedPrintableText(size, 2)) +
                Part("Content-Type: text/plain", "a line after it\n\nand one more\n") +
+               Part(
+                   "Content-Type: text/plain; charset=utf-8\n"
+                   "Content-Transfer-Encoding: quoted-printable",
+                   QuotedPrintableText(size, 5)) +
                Part("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64",
                     Joined(testsupport::Base64Lines(testsupport::RandomText(size, 4)))) +
                Part("Content-Type: text/html", "<p>rendered after them</p>\n") +
@@ -178,7 +182,8 @@ TEST_F(MimeDoc, DecodedTextsMadeWhenBodyIsReadAreThoseOfTheParse)
                    Joined(testsupport::Base64Lines("data"))) +
                "--b--\n";
     };
-    for (const std::size_t size : {std::size_t{3000}, std::size_t{400000}}) {
+    // Past 2 MiB a quoted-printable text is decoded in parts, on several threads.
+    for (const std::size_t size : {std::size_t{3000}, std::size_t{400000}, std::size_t{2200000}}) {
         Parse(message(size));
         StringList lines;
         lines.SetText(message(size));
@@ -187,7 +192,7 @@ TEST_F(MimeDoc, DecodedTextsMadeWhenBodyIsReadAreThoseOfTheParse)
         EXPECT_EQ(AttachmentNames(), eager.attachments) << size;
         EXPECT_EQ(AttachmentNames(), (Strings{"inside.bin", "unknow2.html", "a.bin"})) << size;
         ASSERT_EQ(Body(), eager.body) << size;
-        EXPECT_EQ(doc.Body().Count(), 10) << size;
+        EXPECT_EQ(doc.Body().Count(), 11) << size;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "classlib/Files.h"
 #include "decoders/QuotedPrintable.h"
 #include "parse/DecodeBody.h"
+#include "parse/PlainText.h"
 #include "Encoders.h"
 #include "TransferCases.h"
 
@@ -157,6 +158,57 @@ TEST(QuotedPrintable, LinesOfACrLfTextDecodeAsTheirLines)
         DecodeBody(encQuotedPrintable, lines, sink);
         ASSERT_EQ(Visible(out), Visible(expected)) << Visible(text);
     }
+}
+
+// A text decoded in parts on several threads is the text decoded in one pass, wherever the
+// parts' edges fall: after a soft break, inside a run of CR LF lines, on a line longer than a
+// piece, on empty lines; and in lines that are not one text (views of separate strings).
+TEST(QuotedPrintable, TextDecodedInPartsIsTheTextDecodedInOnePass)
+{
+    static const std::string_view pool[] = {"=C3=A9", "=\r\n", "=3D", "=",   "=G",  "x",
+                                            "\r\n",   "ab =",  "\n",  " \t", "=\n", "\r\n\r\n"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const std::size_t length = 1000 + random() % 60000;
+        while (text.size() < length) {
+            if (random() % 500 == 0)
+                text += std::string(17000 + random() % 20000, 'y') + "=41\r\n";
+            text += pool[random() % std::size(pool)];
+        }
+        const LineTable table = SplitLines(text);
+        const Lines lines = table.Of(text.data());
+        const std::vector<std::string> copies(lines.begin(), lines.end());
+        const std::vector<std::string_view> views(copies.begin(), copies.end());
+        std::string expected;
+        StringSink sink(expected);
+        DecodeBody(encQuotedPrintable, lines, sink);
+        for (const unsigned threads : {2u, 3u, 8u}) {
+            for (const Lines& input : {lines, Lines(views)}) {
+                const auto block = DecodedInParts(encQuotedPrintable, input, {1, threads});
+                ASSERT_NE(block, nullptr);
+                ASSERT_EQ(block->All().size(), 1u);
+                ASSERT_EQ(Visible(block->All()[0]), Visible(expected)) << round << " " << threads;
+            }
+        }
+    }
+    // Soft breaks alone decode to nothing at all.
+    const std::vector<std::string_view> breaks(100, "=");
+    const auto empty = DecodedInParts(encQuotedPrintable, Lines(breaks), {1, 4});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->All()[0], "");
+}
+
+// Not in parts: other encodings, whose lines carry state into the next (base64) or are not
+// text; lines too short for two parts; a single line.
+TEST(QuotedPrintable, TextsNotDecodedInParts)
+{
+    const std::vector<std::string_view> lines(1000, "QUJD");
+    EXPECT_EQ(DecodedInParts(encBase64, Lines(lines), {1, 4}), nullptr);
+    EXPECT_EQ(DecodedInParts(encNone, Lines(lines), {1, 4}), nullptr);
+    EXPECT_EQ(DecodedInParts(encQuotedPrintable, Lines(lines), {4000, 4}), nullptr);
+    const std::vector<std::string_view> one(1, std::string_view(lines[0]));
+    EXPECT_EQ(DecodedInParts(encQuotedPrintable, Lines(one), {1, 4}), nullptr);
 }
 
 TEST(QuotedPrintable, LineAppends)

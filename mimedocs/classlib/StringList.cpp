@@ -175,9 +175,11 @@ void StringList::Flatten()
 
 void StringList::AddRun(mimedocs::Lines run, const std::shared_ptr<const LineStore>& store)
 {
-    // A record of a run costs what a few views do.
+    // A record of a run costs what a few views do; a few long lines (a decoded text kept as
+    // one) stay in their store all the same rather than be copied.
     constexpr std::size_t kShortRun = 4;
-    if (store == nullptr || run.size() < kShortRun) {
+    constexpr std::size_t kCopiedMost = 64 << 10;
+    if (store == nullptr || (run.size() < kShortRun && run.TextSize() <= kCopiedMost)) {
         // A few lines grow the list as Add does; room is made at once only for many.
         if (run.size() >= kShortRun)
             Expect(run.size());

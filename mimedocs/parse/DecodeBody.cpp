@@ -1,6 +1,7 @@
 #include "parse/DecodeBody.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "decoders/Identity.h"
 #include "decoders/QuotedPrintable.h"
@@ -36,6 +37,35 @@ void StringSink::Commit(char* end)
         text_.resize(static_cast<std::size_t>(end - text_.data()));
     else
         text_.append(piece_, static_cast<std::size_t>(end - piece_));
+}
+
+char* CountingSink::Room(std::size_t bound)
+{
+    if (scratch_.size() < bound)
+        scratch_.resize(bound);
+    return scratch_.data();
+}
+
+char* BlockSink::Room(std::size_t bound)
+{
+    inPlace_ = static_cast<std::size_t>(end_ - next_) >= bound;
+    if (inPlace_)
+        return next_;
+    if (scratch_.size() < bound)
+        scratch_.resize(bound);
+    return scratch_.data();
+}
+
+void BlockSink::Commit(char* end)
+{
+    if (inPlace_) {
+        next_ = end;
+        return;
+    }
+    const auto size = std::min(static_cast<std::size_t>(end - scratch_.data()),
+                               static_cast<std::size_t>(end_ - next_));
+    std::memcpy(next_, scratch_.data(), size);
+    next_ += size;
 }
 
 namespace {

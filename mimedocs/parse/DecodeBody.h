@@ -80,6 +80,37 @@ private:
     char piece_[kPiece];
 };
 
+// Counts the bytes decoded into it and keeps none: the first pass of a text decoded in parts.
+class CountingSink final : public DecodeSink {
+public:
+    CountingSink() : DecodeSink(StringSink::kPiece), scratch_(StringSink::kPiece, '\0') {}
+    char* Room(std::size_t bound) override;
+    void Commit(char* end) override { count_ += static_cast<std::size_t>(end - scratch_.data()); }
+    std::size_t Count() const { return count_; }
+
+private:
+    std::string scratch_;
+    std::size_t count_ = 0;
+};
+
+// Into [begin, end) of a block made for a counted part, and never past it: a piece is decoded
+// in place where the room left holds its bound, the last ones through a buffer of the sink's
+// own.
+class BlockSink final : public DecodeSink {
+public:
+    BlockSink(char* begin, char* end) : DecodeSink(StringSink::kPiece), next_(begin), end_(end) {}
+    char* Room(std::size_t bound) override;
+    void Commit(char* end) override;
+    // The first byte not written yet.
+    char* Next() const { return next_; }
+
+private:
+    char* next_;
+    char* end_;
+    bool inPlace_ = false;
+    std::string scratch_;
+};
+
 // What one body carries from one run of its lines to the next: a base64 group may be split
 // around a uuencoded block cut out of the text.
 struct BodyDecodeState {

@@ -55,8 +55,12 @@ public:
     virtual void AddBodyDecoded(DecodedTextEntries entries)
     {
         ExpectBody(entries.Count());
-        for (std::string& entry : entries.Make())
-            AddBodyOwned(std::move(entry));
+        for (DecodedEntry& entry : entries.Make()) {
+            if (auto* text = std::get_if<std::string>(&entry))
+                AddBodyOwned(std::move(*text));
+            else
+                AddBodyText(std::get<std::shared_ptr<const LineStore>>(std::move(entry)));
+        }
     }
     // About `count` more Body entries are coming: room for them may be made at once.
     virtual void ExpectBody(std::size_t /*count*/) {}

@@ -1,7 +1,11 @@
 #include "parse/PlainText.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 
+#include "classlib/Cpu.h"
+#include "classlib/HelperThreads.h"
 #include "classlib/MappedFile.h"
 #include "parse/EntityParser.h"
 
@@ -89,12 +93,12 @@ bool LineConversion::Converts(std::size_t i)
     return decision_ == Decision::Convert;
 }
 
-bool DecodedTextConverts(const Charset& charset, const std::vector<std::string>& pieces)
+bool DecodedTextConverts(const Charset& charset, const std::vector<std::string_view>& pieces)
 {
     if (KeepsAllText(charset))
         return false;
     TextShape shape;
-    for (const std::string& piece : pieces)
+    for (const std::string_view piece : pieces)
         shape.Add(piece);
     return !KeepsBytes(charset, shape);
 }
@@ -111,6 +115,8 @@ namespace {
 // Source lines decoded into text at a time; a mapped message gives back the pages of each run
 // once it is decoded, so that its text and its decoded text are not in memory whole together.
 constexpr std::size_t kReleaseRun = std::size_t{8} << 20;
+// The same for each part of a text decoded in parts: every part runs at once.
+constexpr std::size_t kReleasePartRun = std::size_t{1} << 20;
 
 // Runs are measured by their characters alone; LinesWithin finds them by halving where the
 // lines' sizes are known without a walk, so the lines are read once, by their decoding.
@@ -121,30 +127,116 @@ struct RunChars {
     static std::size_t CharsBound(std::size_t chars, const State&) { return chars; }
 };
 
+// Gives back the pages of the mapped message that `run` lies in, once it is decoded.
+void ReleaseLines(Lines run)
+{
+    // An empty line may be a view of no text at all.
+    std::size_t first = 0, last = run.size();
+    while (first < last && run[first].empty())
+        ++first;
+    while (last > first && run[last - 1].empty())
+        --last;
+    if (first < last)
+        ReleaseMappedPages(run[first].data(), run[last - 1].data() + run[last - 1].size());
+}
+
+void DeleteBlock(char* bytes, std::size_t) noexcept { delete[] bytes; }
+
+// Decodes `lines` into `sink` a run of about `runBytes` of them at a time, giving back the
+// pages of each run once it is decoded.
+void DecodeInRuns(TransferEncoding encoding, Lines lines, DecodeSink& sink, BodyDecodeState& state,
+                  std::size_t runBytes)
+{
+    for (std::size_t i = 0; i < lines.size();) {
+        // A line longer than a run is a run of its own.
+        const std::size_t count =
+            std::max<std::size_t>(LinesWithin<RunChars>(lines.subspan(i), runBytes, {}).first, 1);
+        const Lines run = lines.subspan(i, count);
+        DecodeBody(encoding, run, sink, state);
+        ReleaseLines(run);
+        i += count;
+    }
+}
+
 void DecodeText(TransferEncoding encoding, Lines lines, std::string& text, BodyDecodeState& state)
 {
     StringSink sink(text);
     sink.Expect(DecodedBodyBound(encoding, lines));
-    for (std::size_t i = 0; i < lines.size();) {
-        // A line longer than a run is a run of its own.
-        const std::size_t count = std::max<std::size_t>(
-            LinesWithin<RunChars>(lines.subspan(i), kReleaseRun, {}).first, 1);
-        const std::size_t end = i + count;
-        const Lines run = lines.subspan(i, count);
-        DecodeBody(encoding, run, sink, state);
-        // An empty line may be a view of no text at all.
-        std::size_t first = 0, last = run.size();
-        while (first < last && run[first].empty())
-            ++first;
-        while (last > first && run[last - 1].empty())
-            --last;
-        if (first < last)
-            ReleaseMappedPages(run[first].data(), run[last - 1].data() + run[last - 1].size());
-        i = end;
-    }
+    DecodeInRuns(encoding, lines, sink, state, kReleaseRun);
 }
 
 }  // namespace
+
+std::string_view EntryText(const DecodedEntry& entry)
+{
+    if (const auto* text = std::get_if<std::string>(&entry))
+        return *text;
+    return std::get<std::shared_ptr<const LineStore>>(entry)->All()[0];
+}
+
+std::shared_ptr<const LineStore> DecodedInParts(TransferEncoding encoding, Lines lines,
+                                                SplitParts cut)
+{
+    if (encoding != encQuotedPrintable)
+        return nullptr;
+    const std::size_t threads =
+        cut.threads != 0 ? cut.threads
+                         : std::min(static_cast<unsigned>(UsableCores()), kSplitThreadsMost);
+    const std::size_t wanted =
+        std::min({threads, lines.size(), lines.TextSize() / std::max<std::size_t>(cut.minimum, 1)});
+    if (wanted < 2)
+        return nullptr;
+    const HelperThreads helpers(static_cast<unsigned>(wanted - 1));
+    if (helpers.Count() == 0)
+        return nullptr;
+
+    // Parts of as many lines each: the lines of a text are much alike in length.
+    const std::size_t count = helpers.Count() + 1;
+    auto part = [&](std::size_t k) {
+        const std::size_t first = lines.size() * k / count;
+        return lines.subspan(first, lines.size() * (k + 1) / count - first);
+    };
+    std::vector<std::size_t> sizes(count + 1);
+    std::vector<std::exception_ptr> failures(count);
+    auto run = [&](auto&& work) {
+        HelperThreads::Run(count, [&](std::size_t k) {
+            try {
+                work(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    };
+    run([&](std::size_t k) {
+        CountingSink counting;
+        DecodeBody(encoding, part(k), counting);
+        sizes[k + 1] = counting.Count();
+    });
+    for (std::size_t k = 0; k < count; ++k)
+        sizes[k + 1] += sizes[k];
+    const std::size_t size = sizes[count];
+
+    // On 4 KiB pages, as StringSink's text: each part's thread makes the pages it writes.
+    auto store = std::make_shared<LineStore>();
+    store->bytes =
+        LargeBytes(new char[std::max<std::size_t>(size, 1)], LargeBytesDeleter(size, DeleteBlock));
+    char* const block = store->bytes.get();
+    run([&](std::size_t k) {
+        const Lines lines = part(k);
+        BlockSink sink(block + sizes[k], block + sizes[k + 1]);
+        BodyDecodeState state;
+        DecodeInRuns(encoding, lines, sink, state, kReleasePartRun);
+        // Decoded again from a mapping whose file changed since the count, a part may come
+        // out shorter: the rest of its place holds zeros then, as the lost pages do.
+        std::memset(sink.Next(), 0, static_cast<std::size_t>(block + sizes[k + 1] - sink.Next()));
+    });
+    store->starts.Add(0, 0);
+    store->starts.Finish(size, true);
+    return store;
+}
 
 // Text for Body, converted from its charset to UTF-8 (the files cut out of it are not). A
 // base64 or quoted-printable entity gives one entry for each run of its decoded text, with
@@ -219,27 +311,36 @@ std::size_t DecodedTextEntries::SizeBound() const
     return bound;
 }
 
-std::vector<std::string> DecodedTextEntries::Make()
+std::vector<DecodedEntry> DecodedTextEntries::Make()
 {
     // Whether decoded text converts is decided on all of it, so its runs wait until it is all
     // decoded.
-    std::vector<std::string> decoded;
+    std::vector<DecodedEntry> decoded;
     BodyDecodeState state;
-    for (const TextPiece& piece : pieces_)
-        if (piece.kind == TextPiece::Kind::Text)
-            DecodeText(encoding_, lines_.subspan(piece.first, piece.end - piece.first),
-                       decoded.emplace_back(), state);
-    const bool convert = DecodedTextConverts(charset_, decoded);
-    std::vector<std::string> entries;
+    for (const TextPiece& piece : pieces_) {
+        if (piece.kind != TextPiece::Kind::Text)
+            continue;
+        const Lines lines = lines_.subspan(piece.first, piece.end - piece.first);
+        if (std::shared_ptr<const LineStore> block = DecodedInParts(encoding_, lines))
+            decoded.emplace_back(std::move(block));
+        else
+            DecodeText(encoding_, lines, std::get<std::string>(decoded.emplace_back()), state);
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(decoded.size());
+    for (const DecodedEntry& entry : decoded)
+        texts.push_back(EntryText(entry));
+    const bool convert = DecodedTextConverts(charset_, texts);
+    std::vector<DecodedEntry> entries;
     entries.reserve(pieces_.size());
-    auto text = decoded.begin();
+    std::size_t next = 0;
     for (std::size_t k = 0; k < pieces_.size(); ++k) {
         if (pieces_[k].kind == TextPiece::Kind::File)
-            entries.push_back(std::move(notes_[k]));
+            entries.emplace_back(std::move(notes_[k]));
         else if (convert)
-            entries.push_back(Converted(*text++, charset_));
+            entries.emplace_back(Converted(texts[next++], charset_));
         else
-            entries.push_back(std::move(*text++));
+            entries.push_back(std::move(decoded[next++]));
     }
     return entries;
 }

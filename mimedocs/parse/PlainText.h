@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "classlib/LineSplit.h"
+#include "classlib/StringList.h"
 #include "decoders/Charset.h"
 #include "decoders/Lines.h"
 #include "parse/DecodeBody.h"
@@ -59,10 +62,24 @@ private:
 };
 
 // Whether decoded text converts from its charset, decided on all its pieces together.
-bool DecodedTextConverts(const Charset& charset, const std::vector<std::string>& pieces);
+bool DecodedTextConverts(const Charset& charset, const std::vector<std::string_view>& pieces);
 
 // `text` in `charset` as UTF-8, with no whole-text rule.
 std::string Converted(std::string_view text, const Charset& charset);
+
+// A Body entry of a decoded text: a text of its own, or a large text decoded in parts into a
+// block, kept as a store of one line with the text's line ends inside it.
+using DecodedEntry = std::variant<std::string, std::shared_ptr<const LineStore>>;
+std::string_view EntryText(const DecodedEntry& entry);
+
+// The text of `lines` decoded on several threads into one block of its exact size, as a
+// store of one line: each part's decoded bytes counted, then each part decoded into its
+// place, the parts at once. Only for quoted-printable, whose lines decode each on its own;
+// null for other encodings, for lines too short for two parts of `cut.minimum` bytes, and
+// where no other thread is free. A mapped message cut meanwhile gives zeros where its bytes
+// went, as a decode in one pass does.
+std::shared_ptr<const LineStore> DecodedInParts(TransferEncoding encoding, Lines lines,
+                                                SplitParts cut = {});
 
 // The Body entries of a base64 or quoted-printable text entity, made from its lines when they
 // are asked for: the decoded text of each Text piece with its CR LF line breaks (converted
@@ -78,7 +95,7 @@ public:
     // The decoded text is at most this long.
     std::size_t SizeBound() const;
     // The entries, in order; the record is spent.
-    std::vector<std::string> Make();
+    std::vector<DecodedEntry> Make();
 
 private:
     TransferEncoding encoding_;
