@@ -30,6 +30,7 @@
 #include "decoders/HeaderWords.h"
 #include "decoders/UUEncode.h"
 #include "parse/DecodeBody.h"
+#include "parse/PlainText.h"
 #include "Touch.h"
 
 namespace fuzztargets {
@@ -110,6 +111,13 @@ inline const char* CheckDecodeOnUse(const mimedocs::AttachmentData& data)
             mimedocs::DecodeAppend<mimedocs::UUCodec>(line, lineByLine);
         if (lineByLine != eager.Bytes())
             return "a uuencoded block decoded together differs from its lines one at a time";
+    }
+    // Quoted-printable lines, an attachment's as a text's, decode in parts on threads as they
+    // do in one pass.
+    if (data.Encoding() == mimedocs::encQuotedPrintable) {
+        const auto block = mimedocs::DecodedInParts(data.Encoding(), data.EncodedLines(), {1, 3});
+        if (block != nullptr && block->All()[0] != eager.Bytes())
+            return "quoted-printable lines decoded in parts differ from their decode in one pass";
     }
     return nullptr;
 }
