@@ -1,5 +1,6 @@
 #include "HeaderFields.h"
 
+#include <optional>
 #include <utility>
 
 #include "HeaderLine.h"
@@ -69,14 +70,15 @@ void HeaderFieldScan::Write(Field field, std::string_view text)
     case Field::Date: {
         // A date that cannot be converted keeps only its text as written; the rest of the
         // message is still read.
-        std::string local;
-        try {
-            local = FormatMailDate(text);
-        } catch (const EConvertError&) {
-            local.clear();
+        std::optional<DateTime> local;
+        if (!text.empty()) {
+            try {
+                local = ParseMailDate(text);
+            } catch (const EConvertError&) {
+                local.reset();
+            }
         }
-        header_.SetValue("DATE", local);
-        header_.SetValue("GMTDate", text);
+        sink_.SetHeaderDate(local, text);
         break;
     }
     case Field::None:

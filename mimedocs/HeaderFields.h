@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "classlib/StringList.h"
+#include "parse/MessageSink.h"
 
 namespace mimedocs {
 
 class HeaderFieldScan {
 public:
-    explicit HeaderFieldScan(StringList& header) : header_(header) {}
+    explicit HeaderFieldScan(MessageSink& sink) : sink_(sink), header_(sink.HeaderValues()) {}
 
     // Offers one header-section line; true when the line belongs to a recognised field
     // (its first line or a folded continuation of it) and goes nowhere else.
@@ -24,6 +25,7 @@ private:
 
     void Write(Field field, std::string_view text);
 
+    MessageSink& sink_;
     StringList& header_;
     Field field_ = Field::None;
     std::string text_;

@@ -24,6 +24,7 @@ TAttachment& TMimeDoc::GetAttachment(int index) const
 void TMimeDoc::Clear()
 {
     source_.Clear();
+    pendingDate_.reset();
     header_.Clear();
     DropPendingBody();
     body_.Clear();
@@ -52,11 +53,27 @@ void TMimeDoc::ListAttachment(TAttachment& record)
 
 void TMimeDoc::ParseSource()
 {
+    pendingDate_.reset();
     header_.Clear();
     DropPendingBody();
     body_.Clear();
     ClearAttachments();
     Parse(source_.AsOneRun(), *this);
+}
+
+// The entry holds the field's text meanwhile: DATE keeps the place it took in the parse.
+void TMimeDoc::SetHeaderDate(std::optional<DateTime> local, std::string_view text)
+{
+    header_.SetValue("DATE", local ? std::string(text) : std::string());
+    header_.SetValue("GMTDate", text);
+    pendingDate_ = local;
+}
+
+void TMimeDoc::MakeDate() const
+{
+    std::string formatted = FormatLongDateTime(*pendingDate_);
+    pendingDate_.reset();
+    header_.SetValue("DATE", formatted);
 }
 
 namespace {

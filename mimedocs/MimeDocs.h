@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +38,16 @@ public:
 
     StringList& Source() { return source_; }
     const StringList& Source() const { return source_; }
-    StringList& Header() { return header_; }
-    const StringList& Header() const { return header_; }
+    StringList& Header()
+    {
+        MakeHeader();
+        return header_;
+    }
+    const StringList& Header() const
+    {
+        MakeHeader();
+        return header_;
+    }
     StringList& Body()
     {
         MakeBody();
@@ -54,7 +63,11 @@ public:
 
     // Copy the given list's entries into the component's own list; SetSource parses once.
     void SetSource(const StringList& lines) { source_.Assign(lines); }
-    void SetHeader(const StringList& lines) { header_.Assign(lines); }
+    void SetHeader(const StringList& lines)
+    {
+        pendingDate_.reset();
+        header_.Assign(lines);
+    }
     void SetBody(const StringList& lines)
     {
         DropPendingBody();
@@ -74,6 +87,7 @@ public:
 private:
     // The parse's sink: the lists below.
     StringList& HeaderValues() override { return header_; }
+    void SetHeaderDate(std::optional<DateTime> local, std::string_view text) override;
     void AddBody(std::string_view line) override;
     void AddBodyOwned(std::string&& text) override;
     void AddBodyLines(Lines lines) override;
@@ -83,6 +97,15 @@ private:
     TAttachment& NewAttachment(std::string contentType, std::string fileName) override;
     void ListAttachment(TAttachment& record) override;
 
+    // Header as the parse gave it: DATE is formatted when Header is first read, since making
+    // the locale's formats costs more than the rest of a small message's parse, and an
+    // extraction never reads it.
+    void MakeHeader() const
+    {
+        if (pendingDate_)
+            MakeDate();
+    }
+    void MakeDate() const;
     // Body as the parse gave it: its large decoded texts are made when it is first read.
     void MakeBody() const
     {
@@ -98,7 +121,10 @@ private:
     }
 
     StringList source_;
-    StringList header_;
+    // Reading Header formats the DATE it already stands for, so a const reader may do it.
+    mutable StringList header_;
+    // The local time of DATE, whose entry holds the field's text until Header is read.
+    mutable std::optional<DateTime> pendingDate_;
     // Reading Body makes what it already stands for, so a const reader may make it.
     mutable StringList body_;
     // From the first text left to decode on, Body's entries in their order, until Body is

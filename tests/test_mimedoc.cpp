@@ -14,6 +14,7 @@ using namespace mimedocs;
 using Strings = std::vector<std::string>;
 
 class MimeDoc : public testsupport::MimeDocTest {};
+class PinnedDate : public testsupport::PinnedDateTest {};
 
 TEST_F(MimeDoc, HeaderSectionEndsAtTheFirstLineOfLengthZero)
 {
@@ -109,6 +110,14 @@ class EagerSink : public MessageSink {
 public:
     Strings body, attachments;
 
+    Strings Header() const
+    {
+        Strings entries;
+        for (const std::string_view entry : header_.Lines())
+            entries.emplace_back(entry);
+        return entries;
+    }
+
     StringList& HeaderValues() override { return header_; }
     void AddBody(std::string_view line) override { body.emplace_back(line); }
     void AddBodyOwned(std::string&& text) override { body.push_back(std::move(text)); }
@@ -194,6 +203,42 @@ TEST_F(MimeDoc, DecodedTextsMadeWhenBodyIsReadAreThoseOfTheParse)
         ASSERT_EQ(Body(), eager.body) << size;
         EXPECT_EQ(doc.Body().Count(), 11) << size;
     }
+}
+
+// DATE is formatted when Header is first read, not during the parse: the entries and their
+// order are those of a parse that formats at once, whatever the Date lines give and wherever
+// they stand; a header set by hand is left as it was given.
+TEST_F(PinnedDate, DateFormattedWhenHeaderIsReadIsThatOfTheParse)
+{
+    const std::string valid = "Date: Mon, 21 Dec 2026 10:00:00 +0100\n";
+    const std::string invalid = "Date: sometime soon\n";
+    const std::string folded = "Date: Tue, 22 Dec 2026\n 08:30:00 -0500\n";
+    const std::string subject = "Subject: between\n";
+    const std::vector<std::string> headers = {
+        valid,
+        invalid,
+        "Date:\n",
+        folded,
+        valid + subject + invalid,
+        invalid + subject + valid,
+        valid + subject + folded,
+        "From: a@example.org\n" + invalid + subject + valid + invalid,
+    };
+    for (const std::string& header : headers) {
+        const std::string message = header + "\nbody\n";
+        Parse(message);
+        StringList lines;
+        lines.SetText(message);
+        EagerSink eager;
+        mimedocs::Parse(lines.AsOneRun(), eager);
+        EXPECT_EQ(Header(), eager.Header()) << header;
+    }
+
+    Parse(valid + "\nbody\n");
+    StringList given;
+    given.Add("DATE=as given");
+    doc.SetHeader(given);
+    EXPECT_EQ(Header(), Strings{"DATE=as given"});
 }
 
 // Body not yet read keeps the loaded text it decodes from, so a change of Source inside an

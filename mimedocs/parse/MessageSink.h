@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "classlib/DateTime.h"
 #include "classlib/StringList.h"
 #include "decoders/Lines.h"
 #include "parse/AttachmentData.h"
@@ -35,6 +37,13 @@ public:
 
     // The NAME=value entries of the header-field scan.
     virtual StringList& HeaderValues() = 0;
+    // The Date field: DATE, its `local` time in the user's long date and time formats (no
+    // entry when the field gave none), and GMTDate, its text as written.
+    virtual void SetHeaderDate(std::optional<DateTime> local, std::string_view text)
+    {
+        HeaderValues().SetValue("DATE", local ? FormatLongDateTime(*local) : std::string());
+        HeaderValues().SetValue("GMTDate", text);
+    }
     // A Body entry: a line of the message (copied), or a text the parse made.
     virtual void AddBody(std::string_view line) = 0;
     virtual void AddBodyOwned(std::string&& text) = 0;

@@ -20,7 +20,7 @@ constexpr int kMaxMultipartDepth = 32;
 void Parse(Lines lines, MessageSink& sink)
 {
     std::vector<std::string_view> headerLines;
-    HeaderFieldScan fields(sink.HeaderValues());
+    HeaderFieldScan fields(sink);
     std::size_t bodyStart = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
