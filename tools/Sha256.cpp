@@ -1,6 +1,10 @@
 #include "Sha256.h"
 
+#include <dlfcn.h>
+
+#include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 // The low-level SHA-256 calls are deprecated in OpenSSL 3 in favour of EVP, whose first
 // fetch loads the default provider's whole algorithm table: a quarter of the instructions of
@@ -8,11 +12,47 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include "classlib/Errors.h"
+
 namespace mimedump {
 
 namespace {
 
 [[noreturn]] void Failed() { throw std::runtime_error("libcrypto: SHA-256 failed"); }
+
+// The digest's functions from libcrypto, loaded with the first digest, as libxml2 is with the
+// first HTML part: a run that makes none (an extraction, the text form) does not pay for
+// loading and relocating the library, 0.6 ms of mimedump's start.
+struct LibCrypto {
+    decltype(&SHA256_Init) init = nullptr;
+    decltype(&SHA256_Update) update = nullptr;
+    decltype(&SHA256_Final) final = nullptr;
+};
+
+constexpr const char* kLibCrypto = "libcrypto.so.3";
+
+const LibCrypto& Library()
+{
+    static LibCrypto library;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        void* handle = dlopen(kLibCrypto, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        auto find = [handle](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        LibCrypto found;
+        if (find(found.init, "SHA256_Init") && find(found.update, "SHA256_Update") &&
+            find(found.final, "SHA256_Final"))
+            library = found;
+    });
+    if (library.init == nullptr)
+        throw mimedocs::EFOpenError(kLibCrypto);
+    return library;
+}
 
 std::string Hex(const unsigned char* digest, unsigned int size)
 {
@@ -34,7 +74,7 @@ struct Sha256::Context {
 
 Sha256::Sha256() : context_(std::make_unique<Context>())
 {
-    if (SHA256_Init(&context_->sha) != 1)
+    if (Library().init(&context_->sha) != 1)
         Failed();
 }
 
@@ -42,14 +82,14 @@ Sha256::~Sha256() = default;
 
 void Sha256::Update(std::string_view bytes)
 {
-    if (!bytes.empty() && SHA256_Update(&context_->sha, bytes.data(), bytes.size()) != 1)
+    if (!bytes.empty() && Library().update(&context_->sha, bytes.data(), bytes.size()) != 1)
         Failed();
 }
 
 std::string Sha256::FinishHex()
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    if (SHA256_Final(digest, &context_->sha) != 1)
+    if (Library().final(digest, &context_->sha) != 1)
         Failed();
     return Hex(digest, SHA256_DIGEST_LENGTH);
 }
