@@ -1,10 +1,6 @@
 #include "Sha256.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <stdexcept>
-#include <type_traits>
 
 // The low-level SHA-256 calls are deprecated in OpenSSL 3 in favour of EVP, whose first
 // fetch loads the default provider's whole algorithm table: a quarter of the instructions of
@@ -12,7 +8,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
-#include "classlib/Errors.h"
+#include "classlib/LoadedLibrary.h"
 
 namespace mimedump {
 
@@ -33,25 +29,11 @@ constexpr const char* kLibCrypto = "libcrypto.so.3";
 
 const LibCrypto& Library()
 {
-    static LibCrypto library;
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        void* handle = dlopen(kLibCrypto, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        auto find = [handle](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        LibCrypto found;
-        if (find(found.init, "SHA256_Init") && find(found.update, "SHA256_Update") &&
-            find(found.final, "SHA256_Final"))
-            library = found;
+    return mimedocs::LoadedLibrary<LibCrypto>(kLibCrypto, [](void* handle, LibCrypto& found) {
+        return mimedocs::FindFunction(handle, found.init, "SHA256_Init") &&
+               mimedocs::FindFunction(handle, found.update, "SHA256_Update") &&
+               mimedocs::FindFunction(handle, found.final, "SHA256_Final");
     });
-    if (library.init == nullptr)
-        throw mimedocs::EFOpenError(kLibCrypto);
-    return library;
 }
 
 std::string Hex(const unsigned char* digest, unsigned int size)

@@ -1,13 +1,10 @@
 #include "HtmlParser.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <mutex>
 #include <new>
-#include <type_traits>
 
 #include "classlib/Errors.h"
+#include "classlib/LoadedLibrary.h"
 
 namespace mimedocs {
 
@@ -28,27 +25,13 @@ constexpr const char* kLibXml2 = "libxml2.so.2";
 
 const LibXml2& Library()
 {
-    static LibXml2 library;
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        void* handle = dlopen(kLibXml2, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        auto find = [handle](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        LibXml2 found;
-        if (find(found.createPushParser, "htmlCreatePushParserCtxt") &&
-            find(found.useOptions, "htmlCtxtUseOptions") &&
-            find(found.parseChunk, "htmlParseChunk") &&
-            find(found.freeParser, "htmlFreeParserCtxt") && find(found.stopParser, "xmlStopParser"))
-            library = found;
+    return LoadedLibrary<LibXml2>(kLibXml2, [](void* handle, LibXml2& found) {
+        return FindFunction(handle, found.createPushParser, "htmlCreatePushParserCtxt") &&
+               FindFunction(handle, found.useOptions, "htmlCtxtUseOptions") &&
+               FindFunction(handle, found.parseChunk, "htmlParseChunk") &&
+               FindFunction(handle, found.freeParser, "htmlFreeParserCtxt") &&
+               FindFunction(handle, found.stopParser, "xmlStopParser");
     });
-    if (library.createPushParser == nullptr)
-        throw EFOpenError(kLibXml2);
-    return library;
 }
 
 // libxml2 2.9 compares each attribute of a tag with all before it, so a tag of n attributes
