@@ -102,13 +102,17 @@ bool Whole(const std::vector<Part>& parts)
 
 }  // namespace
 
+std::size_t SplitParts::For(std::size_t size) const
+{
+    const std::size_t most =
+        threads != 0 ? threads : std::min(static_cast<unsigned>(UsableCores()), kSplitThreadsMost);
+    return std::min(most, size / std::max<std::size_t>(minimum, 1));
+}
+
 bool SplitLinesInParts(std::string_view text, LineTable& table, SplitParts cut)
 {
     const std::size_t size = text.size();
-    const std::size_t threads =
-        cut.threads != 0 ? cut.threads
-                         : std::min(static_cast<unsigned>(UsableCores()), kSplitThreadsMost);
-    const std::size_t wanted = std::min(threads, size / std::max<std::size_t>(cut.minimum, 1));
+    const std::size_t wanted = cut.For(size);
     LineTable::NarrowRoom room = table.Room();
     if (wanted < 2 || table.Count() != 0 || size + 2 > room.limit)
         return false;

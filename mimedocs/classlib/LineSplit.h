@@ -64,6 +64,9 @@ inline constexpr unsigned kSplitThreadsMost = 8;
 struct SplitParts {
     std::size_t minimum = kSplitPartMinimum;
     unsigned threads = 0;
+
+    // How many parts `size` bytes are cut into, before the threads to be had are asked.
+    std::size_t For(std::size_t size) const;
 };
 
 // Splits a text that is all there on several threads, into the same table as one pass

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include "classlib/Cpu.h"
 #include "classlib/HelperThreads.h"
 #include "classlib/MappedFile.h"
 #include "parse/EntityParser.h"
@@ -179,11 +178,7 @@ std::shared_ptr<const LineStore> DecodedInParts(TransferEncoding encoding, Lines
 {
     if (encoding != encQuotedPrintable)
         return nullptr;
-    const std::size_t threads =
-        cut.threads != 0 ? cut.threads
-                         : std::min(static_cast<unsigned>(UsableCores()), kSplitThreadsMost);
-    const std::size_t wanted =
-        std::min({threads, lines.size(), lines.TextSize() / std::max<std::size_t>(cut.minimum, 1)});
+    const std::size_t wanted = std::min(cut.For(lines.TextSize()), lines.size());
     if (wanted < 2)
         return nullptr;
     const HelperThreads helpers(static_cast<unsigned>(wanted - 1));
