@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,20 +23,34 @@ public:
     unsigned Count() const { return count_; }
 
     // Runs work(k) for each k below `parts`: 0 on this thread, the others on threads of
-    // their own (on this one too where no thread can be started), all done on return.
+    // their own (on this one too where no thread can be started), all done on return; then
+    // raises what the first part that failed raised.
     template <class F>
     static void Run(std::size_t parts, const F& work)
     {
-        std::vector<std::jthread> threads;
-        threads.reserve(parts - 1);
-        for (std::size_t k = 1; k < parts; ++k) {
+        std::vector<std::exception_ptr> failures(parts);
+        auto guarded = [&work, &failures](std::size_t k) {
             try {
-                threads.emplace_back(work, k);
-            } catch (const std::system_error&) {
                 work(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
             }
+        };
+        {
+            std::vector<std::jthread> threads;
+            threads.reserve(parts - 1);
+            for (std::size_t k = 1; k < parts; ++k) {
+                try {
+                    threads.emplace_back(guarded, k);
+                } catch (const std::system_error&) {
+                    guarded(k);
+                }
+            }
+            guarded(0);
         }
-        work(0);
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
     }
 
 private:

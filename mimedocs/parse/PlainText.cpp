@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "classlib/HelperThreads.h"
 #include "classlib/MappedFile.h"
@@ -192,20 +191,7 @@ std::shared_ptr<const LineStore> DecodedInParts(TransferEncoding encoding, Lines
         return lines.subspan(first, lines.size() * (k + 1) / count - first);
     };
     std::vector<std::size_t> sizes(count + 1);
-    std::vector<std::exception_ptr> failures(count);
-    auto run = [&](auto&& work) {
-        HelperThreads::Run(count, [&](std::size_t k) {
-            try {
-                work(k);
-            } catch (...) {
-                failures[k] = std::current_exception();
-            }
-        });
-        for (const std::exception_ptr& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
-    };
-    run([&](std::size_t k) {
+    HelperThreads::Run(count, [&](std::size_t k) {
         CountingSink counting;
         DecodeBody(encoding, part(k), counting);
         sizes[k + 1] = counting.Count();
@@ -219,7 +205,7 @@ std::shared_ptr<const LineStore> DecodedInParts(TransferEncoding encoding, Lines
     store->bytes =
         LargeBytes(new char[std::max<std::size_t>(size, 1)], LargeBytesDeleter(size, DeleteBlock));
     char* const block = store->bytes.get();
-    run([&](std::size_t k) {
+    HelperThreads::Run(count, [&](std::size_t k) {
         const Lines lines = part(k);
         BlockSink sink(block + sizes[k], block + sizes[k + 1]);
         BodyDecodeState state;
