@@ -53,19 +53,19 @@ void HeaderFieldScan::Write(Field field, std::string_view text)
     // Interface: see docs/architecture.md, "Names and texts that are part of the interface".
     switch (field) {
     case Field::From:
-        header_.SetValue("FROM", DecodeHeaderWords(text));
+        sink_.HeaderValues().SetValue("FROM", DecodeHeaderWords(text));
         break;
     case Field::To:
-        header_.SetValue("TO", DecodeHeaderWords(text));
+        sink_.HeaderValues().SetValue("TO", DecodeHeaderWords(text));
         break;
     case Field::Cc:
-        header_.SetValue("CC", DecodeHeaderWords(text));
+        sink_.HeaderValues().SetValue("CC", DecodeHeaderWords(text));
         break;
     case Field::ReplyTo:
-        header_.SetValue("REPLY-TO", DecodeHeaderWords(text));
+        sink_.HeaderValues().SetValue("REPLY-TO", DecodeHeaderWords(text));
         break;
     case Field::Subject:
-        header_.SetValue("SUBJECT", DecodeHeaderWords(text));
+        sink_.HeaderValues().SetValue("SUBJECT", DecodeHeaderWords(text));
         break;
     case Field::Date: {
         // A date that cannot be converted keeps only its text as written; the rest of the

@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/StringList.h"
 #include "parse/MessageSink.h"
 
 namespace mimedocs {
 
 class HeaderFieldScan {
 public:
-    explicit HeaderFieldScan(MessageSink& sink) : sink_(sink), header_(sink.HeaderValues()) {}
+    explicit HeaderFieldScan(MessageSink& sink) : sink_(sink) {}
 
     // Offers one header-section line; true when the line belongs to a recognised field
     // (its first line or a folded continuation of it) and goes nowhere else.
@@ -26,7 +25,6 @@ private:
     void Write(Field field, std::string_view text);
 
     MessageSink& sink_;
-    StringList& header_;
     Field field_ = Field::None;
     std::string text_;
     bool folded_ = false;
