@@ -24,6 +24,11 @@ TAttachment& TMimeDoc::GetAttachment(int index) const
 void TMimeDoc::Clear()
 {
     source_.Clear();
+    ClearViews();
+}
+
+void TMimeDoc::ClearViews()
+{
     pendingDate_.reset();
     header_.Clear();
     DropPendingBody();
@@ -53,11 +58,7 @@ void TMimeDoc::ListAttachment(TAttachment& record)
 
 void TMimeDoc::ParseSource()
 {
-    pendingDate_.reset();
-    header_.Clear();
-    DropPendingBody();
-    body_.Clear();
-    ClearAttachments();
+    ClearViews();
     Parse(source_.AsOneRun(), *this);
 }
 
@@ -132,6 +133,19 @@ void TMimeDoc::AddBodyDecoded(DecodedTextEntries entries)
     pendingBody_.emplace_back(std::move(entries));
 }
 
+namespace {
+
+// An entry made already, taken into `body`: a text of its own, or the lines of a store.
+void AddMade(StringList& body, std::string& text) { body.AddOwned(std::move(text)); }
+
+void AddMade(StringList& body, const std::shared_ptr<const LineStore>& store)
+{
+    const Lines lines = store->All();
+    body.AddRun(lines, store);
+}
+
+}  // namespace
+
 void TMimeDoc::MakePendingBody() const
 {
     // Taken out first, so that Body is made once even when a decode fails part-way.
@@ -139,26 +153,18 @@ void TMimeDoc::MakePendingBody() const
     pendingBody_.clear();
     const std::shared_ptr<const LineStore> text = std::move(pendingText_);
     pendingText_.reset();
+    auto addMade = [this](auto& made) { AddMade(body_, made); };
     for (PendingBodyEntry& entry : pending) {
-        if (auto* owned = std::get_if<std::string>(&entry)) {
-            body_.AddOwned(std::move(*owned));
-        } else if (const auto* lines = std::get_if<Lines>(&entry)) {
+        if (const auto* lines = std::get_if<Lines>(&entry)) {
             body_.AddRun(*lines, text);
-        } else if (auto* made = std::get_if<std::shared_ptr<const LineStore>>(&entry)) {
-            const Lines lines = (*made)->All();
-            body_.AddRun(lines, std::move(*made));
+        } else if (auto* decoded = std::get_if<DecodedTextEntries>(&entry)) {
+            body_.Expect(decoded->Count());
+            for (DecodedEntry& made : decoded->Make())
+                std::visit(addMade, made);
+        } else if (auto* owned = std::get_if<std::string>(&entry)) {
+            addMade(*owned);
         } else {
-            auto& decoded = std::get<DecodedTextEntries>(entry);
-            body_.Expect(decoded.Count());
-            for (DecodedEntry& made : decoded.Make()) {
-                if (auto* entryText = std::get_if<std::string>(&made)) {
-                    body_.AddOwned(std::move(*entryText));
-                } else {
-                    auto& block = std::get<std::shared_ptr<const LineStore>>(made);
-                    const Lines lines = block->All();
-                    body_.AddRun(lines, block);
-                }
-            }
+            addMade(std::get<std::shared_ptr<const LineStore>>(entry));
         }
     }
 }

@@ -113,6 +113,8 @@ private:
             MakePendingBody();
     }
     void MakePendingBody() const;
+    // Empties Header, Body and Attachments, with what they were still to make.
+    void ClearViews();
     // Forgets the entries not yet made, for a Body that is emptied or replaced whole.
     void DropPendingBody()
     {
