@@ -18,6 +18,12 @@ namespace {
 // Below this the hand-overs and the thread cost more than the decoding they overlap.
 constexpr std::size_t kThreadedDigest = std::size_t{8} << 20;
 
+// The pieces handed to the digest's thread. The hash waits for the first, and for every
+// piece decoded into fresh memory, which decodes slower than it hashes: with quarter-mebibyte
+// buffers both are soon warm (half a millisecond less on 16 MiB than with pieces of a
+// mebibyte), for some sixty hand-overs of a few microseconds.
+constexpr std::size_t kDigestPiece = std::size_t{256} << 10;
+
 // Pieces hashed on a thread of their own, in the order they are put. Put returns once every
 // piece but the last one put is hashed, so a reader of two buffers may decode into the other;
 // an empty piece, the end, returns once all are.
@@ -124,7 +130,7 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
             digest.Put(piece);
             result.size += piece.size();
         },
-        2);
+        2, kDigestPiece);
     result.sha256 = digest.Finish();
     return result;
 }

@@ -17,8 +17,8 @@ namespace {
 // takes no allocation for each.
 class PieceSink final : public DecodeSink {
 public:
-    PieceSink(const AttachmentData::PieceReader& take, std::size_t buffers)
-        : DecodeSink(AttachmentData::kPiece), take_(take),
+    PieceSink(const AttachmentData::PieceReader& take, std::size_t buffers, std::size_t piece)
+        : DecodeSink(piece), take_(take),
           count_(std::max<std::size_t>(buffers, 1)), more_(count_ - 1)
     {}
     ~PieceSink() override
@@ -120,14 +120,15 @@ void AttachmentData::Write(std::string_view bytes)
 
 void AttachmentData::SaveToFile(const std::string& fileName) const { WriteFile(fileName, Bytes()); }
 
-void AttachmentData::ReadPieces(const PieceReader& take, std::size_t buffers) const
+void AttachmentData::ReadPieces(const PieceReader& take, std::size_t buffers,
+                                std::size_t piece) const
 {
     if (!deferred_) {
         if (stream_.Size() > 0)
             take(stream_.Bytes());
         return;
     }
-    PieceSink sink(take, buffers);
+    PieceSink sink(take, buffers, piece);
     DecodeBody(encoding_, lines_, sink);
 }
 

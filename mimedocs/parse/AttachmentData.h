@@ -54,7 +54,9 @@ public:
     // more have been handed on (for a reader that works on it on another thread meanwhile).
     // With more than one, `take` is last given an empty piece, also when the decoding fails,
     // and returns from it only once it is done with every piece: the buffers go after it.
-    void ReadPieces(const PieceReader& take, std::size_t buffers = 1) const;
+    // `piece` is the size of the pieces instead of kPiece.
+    void ReadPieces(const PieceReader& take, std::size_t buffers = 1,
+                    std::size_t piece = kPiece) const;
 
 private:
     mutable MemoryStream stream_;
