@@ -41,6 +41,7 @@ MailboxFile::MailboxFile(std::string path, Waiting waiting, bool standardInput)
         return;
     }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        size_ = static_cast<std::uint64_t>(st.st_size);
         OpenMbox(OpenForReading(path_, waiting_));
     } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)) {
         // A pipe (a process substitution, a FIFO) cannot be read twice, and its writer is not
@@ -79,9 +80,9 @@ void MailboxFile::ReadWhole(int fd)
 {
     wasRead_ = true;
     read_ = ReadTextFile(fd, path_, false);
+    size_ = read_.size;
     if (IsMbox(Text())) {
         kind_ = Kind::Mbox;
-        size_ = read_.size;
         scanner_.emplace(Text());
     }
 }

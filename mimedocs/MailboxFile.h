@@ -43,8 +43,8 @@ public:
 
     // Indexes the next message; false once every message is indexed. One linear pass.
     bool IndexNext();
-    // How far the index has come and where it ends, for progress: bytes of an mbox, files
-    // of a Maildir.
+    // How far the index has come and where it ends, for progress: bytes of an mbox or of a
+    // message file (as long as it was when opened), files of a Maildir.
     std::uint64_t IndexedAmount() const;
     std::uint64_t TotalAmount() const { return size_; }
 

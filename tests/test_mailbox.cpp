@@ -279,6 +279,11 @@ TEST(MailboxFile, KindsOfFiles)
         EXPECT_EQ(box.GetKind(), c.kind) << c.file;
         EXPECT_EQ(LoadAll(box), c.loaded) << c.file;
         EXPECT_EQ(box.IndexedAmount(), box.TotalAmount()) << c.file;
+        // Bytes for a file of one message or an mbox, as for progress.
+        const std::string path = dir.File(c.file);
+        if (std::filesystem::is_regular_file(path)) {
+            EXPECT_EQ(box.TotalAmount(), std::filesystem::file_size(path)) << c.file;
+        }
     }
 }
 

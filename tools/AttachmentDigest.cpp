@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Sha256.h"
+#include "classlib/Errors.h"
 
 namespace mimedump {
 
@@ -133,6 +134,29 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
         2, kDigestPiece);
     result.sha256 = digest.Finish();
     return result;
+}
+
+DigestLibraryAhead::DigestLibraryAhead(std::uint64_t messageBytes)
+{
+    if (messageBytes < kThreadedDigest)
+        return;
+    try {
+        loading_ = std::thread([] {
+            try {
+                LoadSha256();
+            } catch (const mimedocs::Exception&) {
+                // Raised again by the first digest, in its turn.
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without a thread, the first digest loads it.
+    }
+}
+
+DigestLibraryAhead::~DigestLibraryAhead()
+{
+    if (loading_.joinable())
+        loading_.join();
 }
 
 }  // namespace mimedump

@@ -76,6 +76,8 @@ std::string Sha256::FinishHex()
     return Hex(digest, SHA256_DIGEST_LENGTH);
 }
 
+void LoadSha256() { Library(); }
+
 std::string Sha256Hex(std::string_view bytes)
 {
     Sha256 digest;

@@ -24,6 +24,10 @@ private:
     std::unique_ptr<Context> context_;
 };
 
+// Loads libcrypto's digest functions now instead of with the first digest; EFOpenError, here
+// and at every digest, when they are missing.
+void LoadSha256();
+
 // The SHA-256 digest (FIPS 180-4) of `bytes` as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view bytes);
 

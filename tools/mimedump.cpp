@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "AttachmentDigest.h"
 #include "Extract.h"
 #include "FileList.h"
 #include "Forms.h"
@@ -187,6 +188,9 @@ void RunUnit(const Arguments& parsed, Unit& unit, Output& out)
 {
     const bool only = !unit.named && !unit.numbered;
     try {
+        std::optional<mimedump::DigestLibraryAhead> libraryAhead;
+        if (parsed.mode == Mode::Json && only)
+            libraryAhead.emplace(unit.box->TotalAmount());
         auto owned = std::make_unique<mimedocs::TMimeDoc>();
         mimedocs::TMimeDoc& doc = *owned;
         unit.box->Load(unit.message, doc.Source());
