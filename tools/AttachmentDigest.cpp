@@ -159,4 +159,47 @@ DigestLibraryAhead::~DigestLibraryAhead()
         loading_.join();
 }
 
+DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
+{
+    std::vector<std::packaged_task<AttachmentDigest()>> tasks;
+    const int count = doc.Attachments().Count();
+    for (int i = 0; i < count; ++i) {
+        const mimedocs::AttachmentData& data = doc.GetAttachment(i).Data;
+        if (!data.Deferred() || data.SizeBound() < kThreadedDigest)
+            continue;
+        ahead_.resize(static_cast<std::size_t>(i) + 1);
+        tasks.emplace_back([&data] { return DigestAttachment(data); });
+        ahead_[static_cast<std::size_t>(i)] = tasks.back().get_future();
+    }
+    if (tasks.empty())
+        return;
+    try {
+        worker_ = std::thread([this, tasks = std::move(tasks)]() mutable {
+            for (auto& task : tasks) {
+                if (stopped_)
+                    return;
+                task();
+            }
+        });
+    } catch (const std::system_error&) {
+        // Where no thread can be made, each is taken in its turn.
+        ahead_.clear();
+    }
+}
+
+DigestsAhead::~DigestsAhead()
+{
+    stopped_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+AttachmentDigest DigestsAhead::Take(int index)
+{
+    const auto at = static_cast<std::size_t>(index);
+    if (at < ahead_.size() && ahead_[at].valid())
+        return ahead_[at].get();
+    return DigestAttachment(doc_.GetAttachment(index).Data);
+}
+
 }  // namespace mimedump

@@ -2,11 +2,15 @@
 // over its bytes as they are decoded.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "MimeDocs.h"
 #include "parse/AttachmentData.h"
 
 namespace mimedump {
@@ -32,6 +36,28 @@ public:
 
 private:
     std::thread loading_;
+};
+
+// The digests of the document's large attachments, taken one after the other on a thread of
+// their own from the moment this is made, while the caller writes out what comes before
+// them: hashing a large file is the longest part of showing its message. The document must
+// stay as it is meanwhile; its header and body may be read.
+class DigestsAhead {
+public:
+    explicit DigestsAhead(const mimedocs::TMimeDoc& doc);
+    // Waits for the digest under way; those after it are not taken.
+    ~DigestsAhead();
+    DigestsAhead(const DigestsAhead&) = delete;
+    DigestsAhead& operator=(const DigestsAhead&) = delete;
+
+    // The digest of attachment `index` (each taken once), raising what taking it raised.
+    AttachmentDigest Take(int index);
+
+private:
+    const mimedocs::TMimeDoc& doc_;
+    std::vector<std::future<AttachmentDigest>> ahead_;  // by index; none for the others
+    std::atomic<bool> stopped_{false};
+    std::thread worker_;
 };
 
 }  // namespace mimedump

@@ -95,6 +95,7 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* fi
             AppendJsonText(out, message->text);
         out.Append(", ");
     }
+    DigestsAhead digests(doc);
     out.Append("\"header\": ");
     PrintJsonList(doc.Header(), out);
     out.Append(", \"body\": ");
@@ -112,7 +113,7 @@ void PrintJson(const mimedocs::TMimeDoc& doc, Output& out, const std::string* fi
         AppendJsonText(out, mimedocs::ExtractedFileName(attachment.FileName, i));
         out.Append(", \"content_type\": ");
         AppendJsonText(out, attachment.ContentType);
-        const AttachmentDigest digest = DigestAttachment(attachment.Data);
+        const AttachmentDigest digest = digests.Take(i);
         out.Append(", \"size\": ");
         out.Append(std::to_string(digest.size));
         out.Append(", \"sha256\": \"");

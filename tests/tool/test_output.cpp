@@ -9,6 +9,7 @@
 #include "AttachmentDigest.h"
 #include "Encoders.h"
 #include "Json.h"
+#include "MimeDocs.h"
 #include "OutputTarget.h"
 #include "Sha256.h"
 #include "support.h"
@@ -140,6 +141,52 @@ TEST(Sha256, AttachmentDigestEqualsTheDigestOfItsBytes)
         if (views != &smallView) {
             EXPECT_EQ(Sha256Hex(whole), expected);
         }
+    }
+}
+
+// The digests taken ahead, on their own thread while the header and the body are read, are
+// those taken in turn: two large attachments, each between small ones, in their order; and
+// digests given up before they are taken leave nothing behind.
+TEST(Sha256, DigestsAheadEqualTheDigestsTakenInTurn)
+{
+    const std::string first = testsupport::RandomBytes(std::size_t{9} << 20, 7);
+    const std::string second = testsupport::RandomBytes(std::size_t{9} << 20, 8);
+    std::string message = "From: a@example.org\r\nDate: Mon, 02 Jan 2006 15:04:05 +0100\r\n"
+                          "MIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                          "--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
+    auto addPart = [&message](const std::string& name, std::string_view bytes) {
+        message += "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+                   "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        for (const std::string& line : testsupport::Base64Lines(bytes))
+            message += line + "\r\n";
+    };
+    addPart("a.txt", "small");
+    addPart("b.bin", first);
+    addPart("c.txt", "also small");
+    addPart("d.bin", second);
+    message += "--b--\r\n";
+    mimedocs::TMimeDoc doc;
+    doc.Source().SetText(message);
+    ASSERT_EQ(doc.Attachments().Count(), 4);
+    std::vector<AttachmentDigest> inTurn;
+    for (int i = 0; i < 4; ++i)
+        inTurn.push_back(DigestAttachment(doc.GetAttachment(i).Data));
+    EXPECT_EQ(inTurn[1].sha256, Sha256Hex(first));
+    EXPECT_EQ(inTurn[3].sha256, Sha256Hex(second));
+    {
+        DigestsAhead ahead(doc);
+        EXPECT_FALSE(doc.Header().Empty());
+        EXPECT_EQ(testsupport::Entries(doc.Body()).front(), "Hello");
+        for (int i = 0; i < 4; ++i) {
+            const AttachmentDigest digest = ahead.Take(i);
+            EXPECT_EQ(digest.size, inTurn[i].size) << i;
+            EXPECT_EQ(digest.sha256, inTurn[i].sha256) << i;
+        }
+    }
+    {
+        DigestsAhead givenUp(doc);
+        EXPECT_EQ(givenUp.Take(0).sha256, inTurn[0].sha256);
     }
 }
 
