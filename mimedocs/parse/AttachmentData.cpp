@@ -18,8 +18,8 @@ namespace {
 class PieceSink final : public DecodeSink {
 public:
     PieceSink(const AttachmentData::PieceReader& take, std::size_t buffers, std::size_t piece)
-        : DecodeSink(piece), take_(take),
-          count_(std::max<std::size_t>(buffers, 1)), more_(count_ - 1)
+        : DecodeSink(piece), take_(take), count_(std::max<std::size_t>(buffers, 1)),
+          more_(count_ - 1)
     {}
     ~PieceSink() override
     {

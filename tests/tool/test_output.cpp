@@ -151,10 +151,11 @@ TEST(Sha256, DigestsAheadEqualTheDigestsTakenInTurn)
 {
     const std::string first = testsupport::RandomBytes(std::size_t{9} << 20, 7);
     const std::string second = testsupport::RandomBytes(std::size_t{9} << 20, 8);
-    std::string message = "From: a@example.org\r\nDate: Mon, 02 Jan 2006 15:04:05 +0100\r\n"
-                          "MIME-Version: 1.0\r\n"
-                          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
-                          "--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
+    std::string message =
+        "From: a@example.org\r\nDate: Mon, 02 Jan 2006 15:04:05 +0100\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
     auto addPart = [&message](const std::string& name, std::string_view bytes) {
         message += "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
                    "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
