@@ -19,18 +19,22 @@ namespace {
 // Below this the hand-overs and the thread cost more than the decoding they overlap.
 constexpr std::size_t kThreadedDigest = std::size_t{8} << 20;
 
-// The pieces handed to the digest's thread. The hash waits for the first, and for every
-// piece decoded into fresh memory, which decodes slower than it hashes: with quarter-mebibyte
-// buffers both are soon warm (half a millisecond less on 16 MiB than with pieces of a
-// mebibyte), for some sixty hand-overs of a few microseconds.
+// The pieces handed to the digest's thread, and the buffers they are decoded into. The hash
+// waits for the first piece, and for every piece decoded into fresh memory, which decodes
+// slower than it hashes: quarter-mebibyte pieces start it sooner, and a mebibyte of buffers
+// is soon warm. Four buffers let the reader wake once for two pieces (see DigestThread).
+// Beside two buffers of a mebibyte: big-uu --json 0.6 ms and big-base64 --json 1 ms less.
 constexpr std::size_t kDigestPiece = std::size_t{256} << 10;
+constexpr std::size_t kDigestBuffers = 4;
 
-// Pieces hashed on a thread of their own, in the order they are put. Put returns once every
-// piece but the last one put is hashed, so a reader of two buffers may decode into the other;
-// an empty piece, the end, returns once all are.
+// Pieces hashed on a thread of their own, in the order they are put, by a reader that decodes
+// them into `buffers` buffers in turn. Put returns once the buffer of the next piece is free;
+// when none was, it waits until the hash is one piece behind, so that the reader, which
+// decodes faster than SHA-256 hashes, is woken once for several pieces and not for each.
+// An empty piece, the end, returns once all are hashed.
 class DigestThread {
 public:
-    DigestThread() : worker_([this] { Run(); }) {}
+    explicit DigestThread(std::size_t buffers) : buffers_(buffers), worker_([this] { Run(); }) {}
     ~DigestThread()
     {
         {
@@ -46,13 +50,16 @@ public:
     void Put(std::string_view piece)
     {
         std::unique_lock lock(mutex_);
-        if (!piece.empty()) {
-            queue_.push_back(piece);
-            ++put_;
-            changed_.notify_all();
+        if (piece.empty()) {
+            changed_.wait(lock, [this] { return hashed_ == put_ || failure_; });
+            return;
         }
-        const std::size_t left = piece.empty() ? 0 : 1;
-        changed_.wait(lock, [this, left] { return hashed_ + left >= put_ || failure_; });
+        queue_.push_back(piece);
+        ++put_;
+        if (put_ - hashed_ == 1)
+            changed_.notify_all();
+        if (put_ - hashed_ >= buffers_)
+            changed_.wait(lock, [this] { return put_ - hashed_ <= 1 || failure_; });
     }
 
     // The digest of every piece put, once the end was put; raises what hashing raised.
@@ -85,10 +92,12 @@ private:
             }
             lock.lock();
             ++hashed_;
-            changed_.notify_all();
+            if (put_ - hashed_ <= 1)
+                changed_.notify_all();
         }
     }
 
+    const std::size_t buffers_;
     Sha256 digest_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -120,7 +129,7 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
     // Where no thread can be made (a limit on the user's processes), on this one.
     std::optional<DigestThread> thread;
     try {
-        thread.emplace();
+        thread.emplace(kDigestBuffers);
     } catch (const std::system_error&) {
         return DigestHere(data);
     }
@@ -131,7 +140,7 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
             digest.Put(piece);
             result.size += piece.size();
         },
-        2, kDigestPiece);
+        kDigestBuffers, kDigestPiece);
     result.sha256 = digest.Finish();
     return result;
 }
