@@ -20,7 +20,7 @@ struct AttachmentDigest {
     std::string sha256;  // 64 lower-case hexadecimal digits
 };
 
-// Bytes of a large attachment are hashed on a second thread while the next piece is decoded.
+// Bytes of a large attachment are hashed on a second thread while the next pieces are decoded.
 AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data);
 
 // Loads libcrypto on a thread of its own while a message of `messageBytes` is loaded and
