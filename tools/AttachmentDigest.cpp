@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "Sha256.h"
 #include "classlib/Errors.h"
@@ -108,6 +109,24 @@ private:
     std::thread worker_;
 };
 
+// Whether the attachment's digest is taken beside its decoding, on a thread of its own.
+bool HashedOnThread(const mimedocs::AttachmentData& data)
+{
+    return data.Deferred() && data.SizeBound() >= kThreadedDigest;
+}
+
+// A thread running `work`, or none where no thread can be made (a limit on the user's
+// processes).
+template <class F>
+std::jthread ThreadOrNone(F&& work)
+{
+    try {
+        return std::jthread(std::forward<F>(work));
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 AttachmentDigest DigestHere(const mimedocs::AttachmentData& data)
 {
     AttachmentDigest result;
@@ -124,7 +143,7 @@ AttachmentDigest DigestHere(const mimedocs::AttachmentData& data)
 
 AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
 {
-    if (!data.Deferred() || data.SizeBound() < kThreadedDigest)
+    if (!HashedOnThread(data))
         return DigestHere(data);
     // Where no thread can be made (a limit on the user's processes), on this one.
     std::optional<DigestThread> thread;
@@ -149,23 +168,14 @@ DigestLibraryAhead::DigestLibraryAhead(std::uint64_t messageBytes)
 {
     if (messageBytes < kThreadedDigest)
         return;
-    try {
-        loading_ = std::thread([] {
-            try {
-                LoadSha256();
-            } catch (const mimedocs::Exception&) {
-                // Raised again by the first digest, in its turn.
-            }
-        });
-    } catch (const std::system_error&) {
-        // Without a thread, the first digest loads it.
-    }
-}
-
-DigestLibraryAhead::~DigestLibraryAhead()
-{
-    if (loading_.joinable())
-        loading_.join();
+    // Without a thread, the first digest loads it.
+    loading_ = ThreadOrNone([] {
+        try {
+            LoadSha256();
+        } catch (const mimedocs::Exception&) {
+            // Raised again by the first digest, in its turn.
+        }
+    });
 }
 
 DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
@@ -174,7 +184,7 @@ DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
     const int count = doc.Attachments().Count();
     for (int i = 0; i < count; ++i) {
         const mimedocs::AttachmentData& data = doc.GetAttachment(i).Data;
-        if (!data.Deferred() || data.SizeBound() < kThreadedDigest)
+        if (!HashedOnThread(data))
             continue;
         ahead_.resize(static_cast<std::size_t>(i) + 1);
         tasks.emplace_back([&data] { return DigestAttachment(data); });
@@ -182,25 +192,16 @@ DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
     }
     if (tasks.empty())
         return;
-    try {
-        worker_ = std::thread([this, tasks = std::move(tasks)]() mutable {
-            for (auto& task : tasks) {
-                if (stopped_)
-                    return;
-                task();
-            }
-        });
-    } catch (const std::system_error&) {
-        // Where no thread can be made, each is taken in its turn.
+    worker_ = ThreadOrNone([tasks = std::move(tasks)](std::stop_token stop) mutable {
+        for (auto& task : tasks) {
+            if (stop.stop_requested())
+                return;
+            task();
+        }
+    });
+    // Where no thread can be made, each is taken in its turn.
+    if (!worker_.joinable())
         ahead_.clear();
-    }
-}
-
-DigestsAhead::~DigestsAhead()
-{
-    stopped_ = true;
-    if (worker_.joinable())
-        worker_.join();
 }
 
 AttachmentDigest DigestsAhead::Take(int index)

@@ -2,7 +2,6 @@
 // over its bytes as they are decoded.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -30,25 +29,19 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data);
 class DigestLibraryAhead {
 public:
     explicit DigestLibraryAhead(std::uint64_t messageBytes);
-    ~DigestLibraryAhead();
-    DigestLibraryAhead(const DigestLibraryAhead&) = delete;
-    DigestLibraryAhead& operator=(const DigestLibraryAhead&) = delete;
 
 private:
-    std::thread loading_;
+    std::jthread loading_;
 };
 
 // The digests of the document's large attachments, taken one after the other on a thread of
 // their own from the moment this is made, while the caller writes out what comes before
 // them: hashing a large file is the longest part of showing its message. The document must
-// stay as it is meanwhile; its header and body may be read.
+// stay as it is meanwhile; its header and body may be read. When this goes, it waits for
+// the digest under way; those after it are not taken.
 class DigestsAhead {
 public:
     explicit DigestsAhead(const mimedocs::TMimeDoc& doc);
-    // Waits for the digest under way; those after it are not taken.
-    ~DigestsAhead();
-    DigestsAhead(const DigestsAhead&) = delete;
-    DigestsAhead& operator=(const DigestsAhead&) = delete;
 
     // The digest of attachment `index` (each taken once), raising what taking it raised.
     AttachmentDigest Take(int index);
@@ -56,8 +49,7 @@ public:
 private:
     const mimedocs::TMimeDoc& doc_;
     std::vector<std::future<AttachmentDigest>> ahead_;  // by index; none for the others
-    std::atomic<bool> stopped_{false};
-    std::thread worker_;
+    std::jthread worker_;  // asked to stop and joined before the futures go
 };
 
 }  // namespace mimedump
