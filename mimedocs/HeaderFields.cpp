@@ -71,12 +71,10 @@ void HeaderFieldScan::Write(Field field, std::string_view text)
         // A date that cannot be converted keeps only its text as written; the rest of the
         // message is still read.
         std::optional<DateTime> local;
-        if (!text.empty()) {
-            try {
-                local = ParseMailDate(text);
-            } catch (const EConvertError&) {
-                local.reset();
-            }
+        try {
+            local = MailDateOf(text);
+        } catch (const EConvertError&) {
+            local.reset();
         }
         sink_.SetHeaderDate(local, text);
         break;

@@ -100,9 +100,15 @@ int ZoneMinutes(int zone)
 
 std::string FormatMailDate(std::string_view text)
 {
+    const std::optional<DateTime> local = MailDateOf(text);
+    return local ? FormatLongDateTime(*local) : std::string();
+}
+
+std::optional<DateTime> MailDateOf(std::string_view text)
+{
     if (text.empty())
-        return {};
-    return FormatLongDateTime(ParseMailDate(text));
+        return std::nullopt;
+    return ParseMailDate(text);
 }
 
 DateTime ParseMailDate(std::string_view text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace mimedocs {
 std::string FormatMailDate(std::string_view text);
 
 DateTime ParseMailDate(std::string_view text);
+// None for an empty text, otherwise ParseMailDate(text): the local time a Date field stands
+// for, formatted or not.
+std::optional<DateTime> MailDateOf(std::string_view text);
 
 // The message's wall time in zone `zone` (hhmm, signed) as local time.
 DateTime MailDateToLocal(std::uint16_t year, std::uint16_t month, std::uint16_t day,
