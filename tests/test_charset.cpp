@@ -100,6 +100,9 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
         {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0", "Привет, мир"},
         {"windows-1252", "caf\xe9 \x80 \x93quoted\x94", "café € “quoted”"},
         {"iso-8859-1", "caf\xe9 \x80", "café €"},  // read as windows-1252
+        // The five bytes Microsoft left unassigned are the C1 controls of their values.
+        {"us-ascii", "\x81\x8d\x8f\x90\x9d \x9f\xa0\xff",
+         "\u0081\u008d\u008f\u0090\u009d Ÿ\u00a0ÿ"},
         {"gb2312", "\xd6\xd0\xce\xc4\xd3\xca\xbc\xfe", "中文邮件"},
         {"gbk", "\xbc\xf2\xcc\xe5\xd6\xd0\xce\xc4", "简体中文"},
         {"gb18030",
@@ -135,6 +138,18 @@ TEST(DecodeCharset, DeclaredTextBecomesUtf8)
         {"cp037", "\xc8\x85\x93\x93\x96", "Hello"},
         {"x-user-defined", "a\x80\xff", "a\uf780\uf7ff"},
     });
+}
+
+// windows-1252 is read through a table of its own, so that most mail needs no ICU converter;
+// every byte reads as ICU's converter of that code page (IBM's name for it) reads it.
+TEST(DecodeCharset, BuiltInWindows1252IsIcusCodePage)
+{
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    ASSERT_EQ(ResolveCharset("ibm-5348_P100-1997").kind, Charset::Kind::SingleByte);
+    EXPECT_EQ(DecodeCharset(everyByte, "windows-1252"),
+              DecodeCharset(everyByte, "ibm-5348_P100-1997"));
 }
 
 TEST(DecodeCharset, BigEndianUtf16Units)

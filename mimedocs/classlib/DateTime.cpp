@@ -8,13 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include <unicode/datefmt.h>
-#include <unicode/gregocal.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include "classlib/Errors.h"
+#include "classlib/Icu.h"
 
 namespace mimedocs {
 
@@ -47,27 +42,62 @@ std::string UserLocaleName()
 void CheckIcu(UErrorCode status)
 {
     if (U_FAILURE(status))
-        throw Exception(std::string("ICU: ") + u_errorName(status));
+        throw Exception(std::string("ICU: ") + IcuCommonLibrary().uErrorName(status));
 }
 
-// Formats in GMT, since the value is already the local wall time, and with the Gregorian
-// rules for every year, as EncodeDate counts them.
-void UseGregorianGmt(icu::DateFormat& format)
+struct FormatCloser {
+    void operator()(UDateFormat* format) const { IcuI18nLibrary().udatClose(format); }
+};
+using DateFormat = std::unique_ptr<UDateFormat, FormatCloser>;
+
+struct CalendarCloser {
+    void operator()(UCalendar* calendar) const { IcuI18nLibrary().ucalClose(calendar); }
+};
+
+// One of the locale's long formats (`locale` null: ICU's default locale). It formats in GMT,
+// since the value is already the local wall time, and with the Gregorian rules for every
+// year, as EncodeDate counts them.
+DateFormat OpenGregorianGmt(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle,
+                            const char* locale, const std::string& name)
 {
+    const IcuI18n& icu = IcuI18nLibrary();
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), status);
+    DateFormat format(icu.udatOpen(timeStyle, dateStyle, locale, u"GMT", -1, nullptr, 0, &status));
+    if (!format || U_FAILURE(status))
+        throw Exception("ICU: no date format for locale " + name);
+    const std::unique_ptr<UCalendar, CalendarCloser> calendar(
+        icu.ucalOpen(u"GMT", -1, locale, UCAL_GREGORIAN, &status));
     CheckIcu(status);
-    calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
+    icu.ucalSetGregorianChange(calendar.get(), -std::numeric_limits<double>::max(), &status);
     CheckIcu(status);
-    format.adoptCalendar(calendar.release());
+    icu.udatSetCalendar(format.get(), calendar.get());
+    return format;
 }
 
-std::string FormatWithIcu(icu::DateFormat& format, UDate when)
+std::string FormatWithIcu(const UDateFormat* format, UDate when)
 {
-    icu::UnicodeString text;
-    format.format(when, text);
-    std::string out;
-    text.toUTF8String(out);
+    UChar units[128];
+    std::u16string longer;
+    UChar* text = units;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = IcuI18nLibrary().udatFormat(format, when, units, 128, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        longer.resize(static_cast<std::size_t>(length));
+        status = U_ZERO_ERROR;
+        length = IcuI18nLibrary().udatFormat(format, when, longer.data(), length, nullptr, &status);
+        text = longer.data();
+    }
+    CheckIcu(status);
+    const IcuCommon& common = IcuCommonLibrary();
+    int32_t size = 0;
+    status = U_ZERO_ERROR;
+    common.uStrToUtf8(nullptr, 0, &size, text, length, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR)
+        CheckIcu(status);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    status = U_ZERO_ERROR;
+    common.uStrToUtf8(out.data(), size, nullptr, text, length, &status);
+    CheckIcu(status);
     return out;
 }
 
@@ -76,8 +106,8 @@ std::string FormatWithIcu(icu::DateFormat& format, UDate when)
 // locale they were made for.
 struct LongFormats {
     std::string localeName;
-    std::unique_ptr<icu::DateFormat> date;
-    std::unique_ptr<icu::DateFormat> time;
+    DateFormat date;
+    DateFormat time;
 };
 
 LongFormats& LongFormatsFor(const std::string& name)
@@ -85,15 +115,9 @@ LongFormats& LongFormatsFor(const std::string& name)
     thread_local LongFormats formats;
     if (formats.date && formats.localeName == name)
         return formats;
-    const icu::Locale locale = name.empty() ? icu::Locale::getDefault() : icu::Locale(name.c_str());
-    std::unique_ptr<icu::DateFormat> date(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
-    std::unique_ptr<icu::DateFormat> time(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
-    if (!date || !time)
-        throw Exception("ICU: no date format for locale " + name);
-    UseGregorianGmt(*date);
-    UseGregorianGmt(*time);
+    const char* locale = name.empty() ? nullptr : name.c_str();
+    DateFormat date = OpenGregorianGmt(UDAT_NONE, UDAT_FULL, locale, name);
+    DateFormat time = OpenGregorianGmt(UDAT_MEDIUM, UDAT_NONE, locale, name);
     formats = {name, std::move(date), std::move(time)};
     return formats;
 }
@@ -142,7 +166,7 @@ std::string FormatLongDateTime(DateTime local)
 {
     LongFormats& formats = LongFormatsFor(UserLocaleName());
     const UDate when = std::round((local - kUnixEpoch) * kMillisecondsPerDay);
-    return FormatWithIcu(*formats.date, when) + " " + FormatWithIcu(*formats.time, when);
+    return FormatWithIcu(formats.date.get(), when) + " " + FormatWithIcu(formats.time.get(), when);
 }
 
 }  // namespace mimedocs

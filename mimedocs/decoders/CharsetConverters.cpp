@@ -1,15 +1,14 @@
 #include "decoders/CharsetConverters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
-
+#include "classlib/Icu.h"
 #include "decoders/CharsetLabels.h"
 
 namespace mimedocs {
@@ -49,7 +48,8 @@ constexpr Encoding kEncodings[] = {
     {"windows-874", "windows-874", true, true},
     {"windows-1250", "windows-1250", true, true},
     {"windows-1251", "windows-1251", true, true},
-    {"windows-1252", "windows-1252", true, true},
+    // Built in too: most mail that names a charset is read through it.
+    {"windows-1252", nullptr, true, true},
     {"windows-1253", "windows-1253", true, true},
     {"windows-1254", "windows-1254", true, true},
     {"windows-1255", "windows-1255", true, true},
@@ -97,7 +97,7 @@ void ReplaceInvalid(const void*, UConverterToUnicodeArgs* args, const char*, int
     if (reason > UCNV_IRREGULAR)
         return;
     *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+    IcuCommonLibrary().ucnvCbToUWriteUChars(args, &kReplacement, 1, 0, status);
 }
 
 void SetEntry(SingleByteTable& table, int byte, const UChar* units, int32_t count)
@@ -105,7 +105,7 @@ void SetEntry(SingleByteTable& table, int byte, const UChar* units, int32_t coun
     char utf8[8];
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(utf8, sizeof utf8, &length, units, count, &status);
+    IcuCommonLibrary().uStrToUtf8(utf8, sizeof utf8, &length, units, count, &status);
     if (U_FAILURE(status) || length <= 0 || length > 8) {
         SetEntry(table, byte, &kReplacement, 1);
         return;
@@ -119,13 +119,14 @@ std::unique_ptr<SingleByteTable> BuildTable(UConverter* converter, bool keepAsci
 {
     auto table = std::make_unique<SingleByteTable>();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    IcuCommonLibrary().ucnvSetToUCallBack(converter, IcuCommonLibrary().toUCallbackStop, nullptr,
+                                          nullptr, nullptr, &status);
     for (int byte = 0; byte < 256; ++byte) {
         const char in = static_cast<char>(byte);
         UChar units[4];
         status = U_ZERO_ERROR;
-        ucnv_reset(converter);
-        const int32_t count = ucnv_toUChars(converter, units, 4, &in, 1, &status);
+        IcuCommonLibrary().ucnvReset(converter);
+        const int32_t count = IcuCommonLibrary().ucnvToUChars(converter, units, 4, &in, 1, &status);
         if ((keepAscii && byte < 0x80) || U_FAILURE(status) || count <= 0) {
             const UChar self = static_cast<UChar>(byte);
             SetEntry(*table, byte, keepAscii && byte < 0x80 ? &self : &kReplacement, 1);
@@ -140,22 +141,62 @@ std::unique_ptr<SingleByteTable> BuildTable(UConverter* converter, bool keepAsci
     return table;
 }
 
-// x-user-defined: ASCII, and the bytes 80-FF at U+F780-U+F7FF.
-std::unique_ptr<SingleByteTable> UserDefinedTable()
+// A code point of the Basic Multilingual Plane, not a surrogate, as the UTF-8 of `byte`.
+void SetBmpEntry(SingleByteTable& table, int byte, char16_t unit)
+{
+    auto& text = table.utf8[byte];
+    if (unit < 0x80) {
+        text[0] = static_cast<char>(unit);
+        table.length[byte] = 1;
+    } else if (unit < 0x800) {
+        text[0] = static_cast<char>(0xC0 | unit >> 6);
+        text[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        table.length[byte] = 2;
+    } else {
+        text[0] = static_cast<char>(0xE0 | unit >> 12);
+        text[1] = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        text[2] = static_cast<char>(0x80 | (unit & 0x3F));
+        table.length[byte] = 3;
+    }
+}
+
+// The bytes from `first` on read as `mapped` gives them; the others stand for the code points
+// of their own values.
+std::unique_ptr<SingleByteTable> PublishedTable(std::span<const char16_t> mapped, int first)
 {
     auto table = std::make_unique<SingleByteTable>();
     for (int byte = 0; byte < 256; ++byte) {
-        const UChar unit = static_cast<UChar>(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
-        SetEntry(*table, byte, &unit, 1);
+        const auto at = static_cast<std::size_t>(byte - first);
+        SetBmpEntry(*table, byte,
+                    byte >= first && at < mapped.size() ? mapped[at] : static_cast<char16_t>(byte));
     }
-    table->asciiIdentity = true;
+    table->asciiIdentity = first >= 0x80;
     return table;
 }
+
+// x-user-defined: ASCII, and the bytes 80-FF at U+F780-U+F7FF.
+std::unique_ptr<SingleByteTable> UserDefinedTable()
+{
+    std::array<char16_t, 128> high{};
+    for (std::size_t i = 0; i < high.size(); ++i)
+        high[i] = static_cast<char16_t>(0xF780 + i);
+    return PublishedTable(high, 0x80);
+}
+
+// windows-1252, which WHATWG reads us-ascii, iso-8859-1 and their aliases as, so most mail
+// that names a charset: the bytes 80-9F as WHATWG's index gives them (the five that
+// Microsoft left unassigned as the C1 controls of their values), the others as in Latin-1.
+// Built in, as ICU's converter reads it, so that such mail needs no converter of ICU's.
+constexpr char16_t kWindows1252C1[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
 
 // ISO/IEC 8859-16 (Latin-10, Romanian and other South-Eastern European languages), which
 // ICU does not ship: the bytes A0-FF as the Unicode Consortium's published mapping
 // (MAPPINGS/ISO8859/8859-16.TXT) gives them; 00-9F stand for themselves.
-constexpr UChar kIso885916High[96] = {
+constexpr char16_t kIso885916High[96] = {
     0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
     0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
     0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
@@ -166,18 +207,18 @@ constexpr UChar kIso885916High[96] = {
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
 
-std::unique_ptr<SingleByteTable> Iso885916Table()
+// The tables of the WHATWG encodings that are built here rather than from ICU.
+std::unique_ptr<SingleByteTable> BuiltInTable(std::string_view key)
 {
-    auto table = std::make_unique<SingleByteTable>();
-    for (int byte = 0; byte < 256; ++byte) {
-        const UChar unit = byte < 0xA0 ? static_cast<UChar>(byte) : kIso885916High[byte - 0xA0];
-        SetEntry(*table, byte, &unit, 1);
-    }
-    table->asciiIdentity = true;
-    return table;
+    if (key == "w:x-user-defined")
+        return UserDefinedTable();
+    if (key == "w:windows-1252")
+        return PublishedTable(kWindows1252C1, 0x80);
+    return PublishedTable(kIso885916High, 0xA0);
 }
 
-// The charset of an ICU converter, made once under `key`. `keepAscii` is set for the WHATWG
+// The charset of the ICU converter `icuName`, or of a table built in when it is null, made
+// once under `key`. `keepAscii` is set for the WHATWG
 // single-byte encodings, which all read 00-7F as ASCII (ICU's IBM code pages swap a few
 // controls there).
 const Charset* CachedIcuCharset(const std::string& key, const char* icuName, bool keepAscii,
@@ -189,8 +230,8 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
         return &it->second->charset;
 
     auto entry = std::make_unique<CachedCharset>();
-    if (key == "w:x-user-defined" || key == "w:iso-8859-16") {
-        entry->table = key == "w:x-user-defined" ? UserDefinedTable() : Iso885916Table();
+    if (icuName == nullptr) {
+        entry->table = BuiltInTable(key);
         entry->charset.kind = Charset::Kind::SingleByte;
     } else {
         const Converter converter = OpenConverter(icuName);
@@ -198,10 +239,10 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
             entry->charset = Charset{};
         } else {
             UErrorCode status = U_ZERO_ERROR;
-            entry->icuName = ucnv_getName(converter.get(), &status);
-            const UConverterType type = ucnv_getType(converter.get());
+            entry->icuName = IcuCommonLibrary().ucnvGetName(converter.get(), &status);
+            const UConverterType type = IcuCommonLibrary().ucnvGetType(converter.get());
             const bool singleByte =
-                ucnv_getMaxCharSize(converter.get()) == 1 &&
+                IcuCommonLibrary().ucnvGetMaxCharSize(converter.get()) == 1 &&
                 (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
             if (entry->icuName == "UTF-8") {
                 entry->charset.kind = Charset::Kind::Utf8;
@@ -242,9 +283,9 @@ Charset IcuCharset(std::string_view label)
         return {};
     const std::string name(label);
     UErrorCode status = U_ZERO_ERROR;
-    if (ucnv_countAliases(name.c_str(), &status) == 0 || U_FAILURE(status))
+    if (IcuCommonLibrary().ucnvCountAliases(name.c_str(), &status) == 0 || U_FAILURE(status))
         return {};
-    const char* canonical = ucnv_getAlias(name.c_str(), 0, &status);
+    const char* canonical = IcuCommonLibrary().ucnvGetAlias(name.c_str(), 0, &status);
     if (U_FAILURE(status) || canonical == nullptr)
         return {};
     return *CachedIcuCharset("i:" + std::string(canonical), canonical, false, false, false);
@@ -274,12 +315,15 @@ Charset WhatwgCharset(std::string_view encoding, std::string_view label)
 
 }  // namespace
 
-void ConverterCloser::operator()(UConverter* converter) const { ucnv_close(converter); }
+void ConverterCloser::operator()(UConverter* converter) const
+{
+    IcuCommonLibrary().ucnvClose(converter);
+}
 
 Converter OpenConverter(const char* name)
 {
     UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(name, &status));
+    Converter converter(IcuCommonLibrary().ucnvOpen(name, &status));
     if (U_FAILURE(status))
         converter.reset();
     return converter;
@@ -288,7 +332,8 @@ Converter OpenConverter(const char* name)
 void SetReplaceInvalid(UConverter* converter)
 {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, ReplaceInvalid, nullptr, nullptr, nullptr, &status);
+    IcuCommonLibrary().ucnvSetToUCallBack(converter, ReplaceInvalid, nullptr, nullptr, nullptr,
+                                          &status);
 }
 
 Charset ResolveCharset(std::string_view label)

@@ -1,7 +1,6 @@
 #include "decoders/IcuStream.h"
 
-#include <unicode/ucnv.h>
-
+#include "classlib/Icu.h"
 #include "decoders/CharsetConverters.h"
 
 namespace mimedocs {
@@ -28,8 +27,9 @@ void DecodeIcuAppend(std::string_view bytes, const char* icuName, std::string& o
     bool reset = true;
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &src, srcEnd,
-                       pivot, &pivotSource, &pivotTarget, pivot + 1024, reset, true, &status);
+        IcuCommonLibrary().ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(),
+                                         &src, srcEnd, pivot, &pivotSource, &pivotTarget,
+                                         pivot + 1024, reset, true, &status);
         reset = false;
         if (status != U_BUFFER_OVERFLOW_ERROR)
             break;
