@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -27,6 +28,8 @@ constexpr std::size_t kThreadedDigest = std::size_t{8} << 20;
 // Beside two buffers of a mebibyte: big-uu --json 0.6 ms and big-base64 --json 1 ms less.
 constexpr std::size_t kDigestPiece = std::size_t{256} << 10;
 constexpr std::size_t kDigestBuffers = 4;
+
+}  // namespace
 
 // Pieces hashed on a thread of their own, in the order they are put, by a reader that decodes
 // them into `buffers` buffers in turn. Put returns once the buffer of the next piece is free;
@@ -63,13 +66,16 @@ public:
             changed_.wait(lock, [this] { return put_ - hashed_ <= 1 || failure_; });
     }
 
-    // The digest of every piece put, once the end was put; raises what hashing raised.
+    // The digest of every piece put, once the end was put; raises what hashing raised. The
+    // pieces put after it make the next digest (after a failure, none is taken any more).
     std::string Finish()
     {
         std::lock_guard lock(mutex_);
         if (failure_)
             std::rethrow_exception(failure_);
-        return digest_.FinishHex();
+        std::string hex = digest_->FinishHex();
+        digest_.emplace();
+        return hex;
     }
 
 private:
@@ -84,7 +90,7 @@ private:
             queue_.pop_front();
             lock.unlock();
             try {
-                digest_.Update(piece);
+                digest_->Update(piece);
             } catch (...) {
                 lock.lock();
                 failure_ = std::current_exception();
@@ -99,7 +105,7 @@ private:
     }
 
     const std::size_t buffers_;
-    Sha256 digest_;
+    std::optional<Sha256> digest_{std::in_place};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string_view> queue_;
@@ -108,6 +114,8 @@ private:
     std::exception_ptr failure_;
     std::thread worker_;
 };
+
+namespace {
 
 // Whether the attachment's digest is taken beside its decoding, on a thread of its own.
 bool HashedOnThread(const mimedocs::AttachmentData& data)
@@ -139,20 +147,19 @@ AttachmentDigest DigestHere(const mimedocs::AttachmentData& data)
     return result;
 }
 
-}  // namespace
-
-AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
+// A thread for digests, or none where no thread can be made (a limit on the user's
+// processes).
+std::unique_ptr<DigestThread> DigestThreadOrNone()
 {
-    if (!HashedOnThread(data))
-        return DigestHere(data);
-    // Where no thread can be made (a limit on the user's processes), on this one.
-    std::optional<DigestThread> thread;
     try {
-        thread.emplace(kDigestBuffers);
+        return std::make_unique<DigestThread>(kDigestBuffers);
     } catch (const std::system_error&) {
-        return DigestHere(data);
+        return {};
     }
-    DigestThread& digest = *thread;
+}
+
+AttachmentDigest DigestOnThread(const mimedocs::AttachmentData& data, DigestThread& digest)
+{
     AttachmentDigest result;
     data.ReadPieces(
         [&](std::string_view piece) {
@@ -162,6 +169,16 @@ AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
         kDigestBuffers, kDigestPiece);
     result.sha256 = digest.Finish();
     return result;
+}
+
+}  // namespace
+
+AttachmentDigest DigestAttachment(const mimedocs::AttachmentData& data)
+{
+    if (!HashedOnThread(data))
+        return DigestHere(data);
+    const std::unique_ptr<DigestThread> thread = DigestThreadOrNone();
+    return thread ? DigestOnThread(data, *thread) : DigestHere(data);
 }
 
 DigestLibraryAhead::DigestLibraryAhead(std::uint64_t messageBytes)
@@ -187,11 +204,23 @@ DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
         if (!HashedOnThread(data))
             continue;
         ahead_.resize(static_cast<std::size_t>(i) + 1);
-        tasks.emplace_back([&data] { return DigestAttachment(data); });
+        tasks.emplace_back([&data, this] { return DigestOnThread(data, *hasher_); });
         ahead_[static_cast<std::size_t>(i)] = tasks.back().get_future();
     }
     if (tasks.empty())
         return;
+    // Both threads are started here, before the caller goes on to read the header: the first
+    // date loads ICU, and while a library loads no thread can start (the dynamic loader's
+    // lock), which held the first digest up by most of a millisecond.
+    try {
+        hasher_ = DigestThreadOrNone();
+    } catch (const mimedocs::Exception&) {
+        // A library that does not load: raised again by each digest in its turn.
+    }
+    if (!hasher_) {
+        ahead_.clear();
+        return;
+    }
     worker_ = ThreadOrNone([tasks = std::move(tasks)](std::stop_token stop) mutable {
         for (auto& task : tasks) {
             if (stop.stop_requested())
@@ -203,6 +232,8 @@ DigestsAhead::DigestsAhead(const mimedocs::TMimeDoc& doc) : doc_(doc)
     if (!worker_.joinable())
         ahead_.clear();
 }
+
+DigestsAhead::~DigestsAhead() = default;
 
 AttachmentDigest DigestsAhead::Take(int index)
 {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +35,20 @@ private:
     std::jthread loading_;
 };
 
-// The digests of the document's large attachments, taken one after the other on a thread of
-// their own from the moment this is made, while the caller writes out what comes before
-// them: hashing a large file is the longest part of showing its message. The document must
-// stay as it is meanwhile; its header and body may be read. When this goes, it waits for
-// the digest under way; those after it are not taken.
+// The digests of the document's large attachments, taken one after the other from the moment
+// this is made, while the caller writes out what comes before them: hashing a large file is
+// the longest part of showing its message. One thread decodes them and another hashes them;
+// both are started by the constructor. The document must stay as it is meanwhile; its
+// header and body may be read. When this goes, it waits for the digest under way; those
+// after it are not taken.
+class DigestThread;
+
 class DigestsAhead {
 public:
     explicit DigestsAhead(const mimedocs::TMimeDoc& doc);
+    ~DigestsAhead();
+    DigestsAhead(const DigestsAhead&) = delete;
+    DigestsAhead& operator=(const DigestsAhead&) = delete;
 
     // The digest of attachment `index` (each taken once), raising what taking it raised.
     AttachmentDigest Take(int index);
@@ -49,7 +56,8 @@ public:
 private:
     const mimedocs::TMimeDoc& doc_;
     std::vector<std::future<AttachmentDigest>> ahead_;  // by index; none for the others
-    std::jthread worker_;  // asked to stop and joined before the futures go
+    std::unique_ptr<DigestThread> hasher_;              // hashes what the worker decodes
+    std::jthread worker_;  // asked to stop and joined before the futures and the hasher go
 };
 
 }  // namespace mimedump
