@@ -25,9 +25,10 @@ encoded words in the header.
 mimedump shows the same views on the command line, as text or JSON, and
 extracts the attachments of one or many messages for scripts and batch work.")
 # The libraries come from dpkg-shlibdeps, but for libxml2, which is loaded when the first HTML
-# part is read, and libcrypto (libssl3), loaded with mimedump's first digest; the attachment
-# types without a name take their extension from /etc/mime.types, and the date its zone rules
-# from tzdata.
+# part is read, and libcrypto (libssl3), loaded with mimedump's first digest. ICU, which
+# mimedump loads with its first charset conversion or date, comes from the viewer's link
+# (scripts/package.sh checks that it stays). The attachment types without a name take their
+# extension from /etc/mime.types, and the date its zone rules from tzdata.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxml2 (>= 2.9.14), libssl3 (>= 3.0.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "media-types, tzdata")
