@@ -54,13 +54,14 @@ struct CalendarCloser {
     void operator()(UCalendar* calendar) const { IcuI18nLibrary().ucalClose(calendar); }
 };
 
-// One of the locale's long formats (`locale` null: ICU's default locale). It formats in GMT,
-// since the value is already the local wall time, and with the Gregorian rules for every
+// One of the long formats of the locale `name` (empty: ICU's default locale). It formats in
+// GMT, since the value is already the local wall time, and with the Gregorian rules for every
 // year, as EncodeDate counts them.
 DateFormat OpenGregorianGmt(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle,
-                            const char* locale, const std::string& name)
+                            const std::string& name)
 {
     const IcuI18n& icu = IcuI18nLibrary();
+    const char* const locale = name.empty() ? nullptr : name.c_str();
     UErrorCode status = U_ZERO_ERROR;
     DateFormat format(icu.udatOpen(timeStyle, dateStyle, locale, u"GMT", -1, nullptr, 0, &status));
     if (!format || U_FAILURE(status))
@@ -88,16 +89,13 @@ std::string FormatWithIcu(const UDateFormat* format, UDate when)
         text = longer.data();
     }
     CheckIcu(status);
-    const IcuCommon& common = IcuCommonLibrary();
+    // A UTF-16 unit takes at most three bytes in UTF-8 (a surrogate pair four, for two units).
+    std::string out(3 * static_cast<std::size_t>(length), '\0');
     int32_t size = 0;
-    status = U_ZERO_ERROR;
-    common.uStrToUtf8(nullptr, 0, &size, text, length, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR)
-        CheckIcu(status);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    status = U_ZERO_ERROR;
-    common.uStrToUtf8(out.data(), size, nullptr, text, length, &status);
+    IcuCommonLibrary().uStrToUtf8(out.data(), static_cast<int32_t>(out.size()), &size, text, length,
+                                  &status);
     CheckIcu(status);
+    out.resize(static_cast<std::size_t>(size));
     return out;
 }
 
@@ -115,9 +113,8 @@ LongFormats& LongFormatsFor(const std::string& name)
     thread_local LongFormats formats;
     if (formats.date && formats.localeName == name)
         return formats;
-    const char* locale = name.empty() ? nullptr : name.c_str();
-    DateFormat date = OpenGregorianGmt(UDAT_NONE, UDAT_FULL, locale, name);
-    DateFormat time = OpenGregorianGmt(UDAT_MEDIUM, UDAT_NONE, locale, name);
+    DateFormat date = OpenGregorianGmt(UDAT_NONE, UDAT_FULL, name);
+    DateFormat time = OpenGregorianGmt(UDAT_MEDIUM, UDAT_NONE, name);
     formats = {name, std::move(date), std::move(time)};
     return formats;
 }

@@ -117,16 +117,16 @@ void SetEntry(SingleByteTable& table, int byte, const UChar* units, int32_t coun
 // Each byte through the converter on its own; one it cannot convert is U+FFFD.
 std::unique_ptr<SingleByteTable> BuildTable(UConverter* converter, bool keepAscii)
 {
+    const IcuCommon& icu = IcuCommonLibrary();
     auto table = std::make_unique<SingleByteTable>();
     UErrorCode status = U_ZERO_ERROR;
-    IcuCommonLibrary().ucnvSetToUCallBack(converter, IcuCommonLibrary().toUCallbackStop, nullptr,
-                                          nullptr, nullptr, &status);
+    icu.ucnvSetToUCallBack(converter, icu.toUCallbackStop, nullptr, nullptr, nullptr, &status);
     for (int byte = 0; byte < 256; ++byte) {
         const char in = static_cast<char>(byte);
         UChar units[4];
         status = U_ZERO_ERROR;
-        IcuCommonLibrary().ucnvReset(converter);
-        const int32_t count = IcuCommonLibrary().ucnvToUChars(converter, units, 4, &in, 1, &status);
+        icu.ucnvReset(converter);
+        const int32_t count = icu.ucnvToUChars(converter, units, 4, &in, 1, &status);
         if ((keepAscii && byte < 0x80) || U_FAILURE(status) || count <= 0) {
             const UChar self = static_cast<UChar>(byte);
             SetEntry(*table, byte, keepAscii && byte < 0x80 ? &self : &kReplacement, 1);
@@ -207,14 +207,17 @@ constexpr char16_t kIso885916High[96] = {
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
 
-// The tables of the WHATWG encodings that are built here rather than from ICU.
+// The tables of the WHATWG encodings that are built here rather than from ICU; none for
+// another key.
 std::unique_ptr<SingleByteTable> BuiltInTable(std::string_view key)
 {
     if (key == "w:x-user-defined")
         return UserDefinedTable();
     if (key == "w:windows-1252")
         return PublishedTable(kWindows1252C1, 0x80);
-    return PublishedTable(kIso885916High, 0xA0);
+    if (key == "w:iso-8859-16")
+        return PublishedTable(kIso885916High, 0xA0);
+    return nullptr;
 }
 
 // The charset of the ICU converter `icuName`, or of a table built in when it is null, made
@@ -232,17 +235,19 @@ const Charset* CachedIcuCharset(const std::string& key, const char* icuName, boo
     auto entry = std::make_unique<CachedCharset>();
     if (icuName == nullptr) {
         entry->table = BuiltInTable(key);
-        entry->charset.kind = Charset::Kind::SingleByte;
+        if (entry->table)
+            entry->charset.kind = Charset::Kind::SingleByte;
     } else {
         const Converter converter = OpenConverter(icuName);
         if (!converter) {
             entry->charset = Charset{};
         } else {
+            const IcuCommon& icu = IcuCommonLibrary();
             UErrorCode status = U_ZERO_ERROR;
-            entry->icuName = IcuCommonLibrary().ucnvGetName(converter.get(), &status);
-            const UConverterType type = IcuCommonLibrary().ucnvGetType(converter.get());
+            entry->icuName = icu.ucnvGetName(converter.get(), &status);
+            const UConverterType type = icu.ucnvGetType(converter.get());
             const bool singleByte =
-                IcuCommonLibrary().ucnvGetMaxCharSize(converter.get()) == 1 &&
+                icu.ucnvGetMaxCharSize(converter.get()) == 1 &&
                 (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
             if (entry->icuName == "UTF-8") {
                 entry->charset.kind = Charset::Kind::Utf8;
